@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// Folder of the repository and of generated test data.
+QString sourceDir();
+QString dataDir();
+
+// A fresh embedded database in a temporary folder, deleted with the object.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(const QString &name = QStringLiteral("scratch.fdb"));
+    db::ConnectParams params() const;
+    QString path() const { return m_path; }
+    // Runs each statement of the list in order, committing after each one.
+    void exec(const QStringList &statements);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// The private test server started by scripts/fbserver.sh; empty when not running.
+struct TestServer {
+    QString dir;
+    int port = 0;
+    bool running() const { return port > 0; }
+    QString address() const { return QStringLiteral("127.0.0.1/%1").arg(port); }
+    static TestServer find();
+};
+
+}  // namespace testsupport
