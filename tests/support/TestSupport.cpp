@@ -44,3 +44,23 @@ TestServer TestServer::find()
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+QString Demo::installation() { return dataDir() + QStringLiteral("/demo/ZELT_8"); }
+
+QString Demo::yearDatabase(int year)
+{
+    return installation() + QStringLiteral("/CIDADES/VILA_SERENA/ARQ%1/ZELT%1.FDB").arg(year);
+}
+
+QString Demo::pcaspDatabase() { return installation() + QStringLiteral("/TABDEF/TCE_PCASP.FDB"); }
+
+db::ConnectParams Demo::params(int year)
+{
+    db::ConnectParams p;
+    p.database = yearDatabase(year);
+    return p;
+}
+
+}  // namespace testsupport

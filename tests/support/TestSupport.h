@@ -35,3 +35,15 @@ struct TestServer {
 };
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+// The demo installation built by scripts/build-demo.sh for this test run.
+struct Demo {
+    static QString installation();  // .../ZELT_8
+    static QString yearDatabase(int year);
+    static QString pcaspDatabase();
+    static db::ConnectParams params(int year);
+};
+
+}  // namespace testsupport

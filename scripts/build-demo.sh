@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the demo installation from nothing:
+#   DIR/ZELT_8/ZELT.INI                                   configuration (installation folder)
+#   DIR/ZELT_8/CIDADES/VILA_SERENA/ARQ2019/ZELT2019.FDB   fiscal year 2019
+#   DIR/ZELT_8/CIDADES/VILA_SERENA/ARQ2020/ZELT2020.FDB   the next year's budget
+#   DIR/ZELT_8/TABDEF/TCE_PCASP.FDB and the SIOPE layout files
+# Usage: build-demo.sh [DIR]   (default: ./demo)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${SIOPE_BUILD_DIR:-$root/build}
+dir=${1:-$root/demo}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+inst=$dir/ZELT_8
+city=$inst/CIDADES/VILA_SERENA
+demo=$root/database/demo
+
+rm -rf "$inst"
+mkdir -p "$city/ARQ2019" "$city/ARQ2020" "$inst/TABDEF"
+
+for year in 2019 2020; do
+  db=$city/ARQ$year/ZELT$year.FDB
+  "$root/database/mkdb.sh" year "$db" >/dev/null
+  cat "$demo/demo_common.sql" "$demo/demo_lines.sql" "$demo/demo_$year.sql" | isql-fb -q -b -ch UTF8 "$db"
+done
+"$root/database/mkdb.sh" pcasp "$inst/TABDEF/TCE_PCASP.FDB" >/dev/null
+
+cat > "$inst/ZELT.INI" <<INI
+[ZELT]
+Ano=2019
+DLL=
+Servidor=
+SO_Servidor=LINUX
+Caminho_Base_Dados=$city/
+TERMINAL_SERVICES=N
+INI
+
+# The steps below need the programs of the build.
+if [[ -x $build/src/siope/siope-layout ]]; then
+  "$build/src/siope/siope-layout" --receita "$demo/layouts/receita.csv" --despesa "$demo/layouts/despesa.csv" --saida "$inst/TABDEF"
+fi
+if [[ -x $build/src/shell/siope-demo-setup ]]; then
+  "$build/src/shell/siope-demo-setup" --instalacao "$inst"
+fi
+echo "demo installation: $inst"

@@ -1,0 +1,278 @@
+// Fills an accounting database (built by database/mkdb.sh and loaded with
+// database/demo/demo_common.sql) with a large municipality of the demo's shape:
+// many entities, revenue and expense lines over the same codes, sources and SIOPE
+// relationships, and postings spread over the year. Deterministic for a seed.
+//
+//   siope-gerador --banco FILE.FDB --ano 2019 --lancamentos 1000000 [--semente 7]
+//                 [--entidades 12] [--sem-lancamentos]
+//
+// The next year's database takes the same seed and --sem-lancamentos: the same
+// lines with the budget of the following year.
+#include "Database.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+struct ExpenseTemplate {
+    const char *funcao, *subfuncao, *catec, *foncodigo, *fonteStn, *vingrupo, *vincodigo, *tipoZelt;
+    int siopeId;  // 0: none
+};
+
+// The education and other lines of the demo, replicated per entity.
+const ExpenseTemplate kExpense[] = {
+    {"12", "361", "3.1.90.11.00", "0020", "1.111.0000", "101", "001", "EF", 0},
+    {"12", "361", "3.1.90.13.00", "0020", "1.111.0000", "101", "001", "EF", 0},
+    {"12", "361", "3.3.90.39.00", "0001", "1.001.0000", "001", "000", "EF", 1003},
+    {"12", "365", "3.1.90.11.00", "0020", "1.111.0000", "101", "001", "CR", 0},
+    {"12", "365", "3.3.90.30.00", "0020", "1.111.0000", "101", "001", "PE", 0},
+    {"12", "122", "3.1.90.11.00", "0020", "1.111.0000", "101", "001", "EF", 1010},
+    {"12", "367", "3.3.90.36.00", "0020", "1.111.0000", "101", "001", "EF", 1020},
+    {"12", "366", "3.3.90.30.00", "0020", "1.111.0000", "101", "001", "EF", 1030},
+    {"12", "361", "4.4.90.52.00", "0001", "1.001.0000", "001", "000", "EF", 0},
+    {"12", "361", "3.1.90.11.00", "0031", "1.112.0000", "102", "060", "EF", 0},
+    {"12", "361", "3.1.90.13.00", "0031", "1.112.0000", "102", "060", "EF", 0},
+    {"12", "361", "3.3.90.39.00", "0032", "1.113.0000", "102", "040", "EF", 0},
+    {"12", "365", "3.1.90.11.00", "0031", "1.116.0060", "102", "160", "CR", 0},
+    {"12", "365", "3.3.90.30.00", "0032", "1.116.0040", "102", "140", "PE", 0},
+    {"12", "361", "3.3.90.33.00", "0032", "1.113.0000", "102", "040", "EF", 0},
+    {"12", "368", "3.3.90.30.00", "0032", "1.113.0000", "102", "040", "EF", 2040},
+    {"12", "306", "3.3.90.30.00", "1007", "1.122.0000", "103", "122", "EF", 3001},
+    {"12", "361", "3.3.90.33.00", "1008", "1.123.0000", "103", "123", "EF", 0},
+    {"12", "365", "3.3.90.30.00", "1007", "1.122.0000", "103", "122", "CR", 0},
+    {"12", "365", "3.3.90.32.00", "1007", "1.122.0000", "103", "122", "PE", 0},
+    {"12", "361", "4.4.90.51.00", "1099", "1.190.0000", "103", "190", "EF", 6001},
+    {"12", "361", "3.3.90.39.00", "1006", "1.120.0000", "103", "120", "EF", 0},
+    {"12", "361", "4.4.90.52.00", "1006", "1.120.0000", "103", "120", "EF", 0},
+    {"12", "365", "3.3.90.30.00", "1006", "1.120.0000", "103", "120", "CR", 0},
+    {"10", "301", "3.1.90.11.00", "0040", "1.102.0000", "201", "002", "", 0},
+    {"10", "302", "3.3.90.47.00", "0040", "1.102.0000", "201", "002", "", 0},
+    {"04", "122", "3.1.90.11.00", "0001", "1.001.0000", "001", "000", "", 0},
+    {"04", "122", "3.3.90.39.00", "0001", "1.001.0000", "001", "000", "", 0},
+};
+
+struct RevenueTemplate {
+    const char *codre, *conta, *vingrupo, *vincodigo, *foncodigo, *fonteStn;
+    int deduction;  // index into kDeduction + 1, or 0
+};
+
+const RevenueTemplate kRevenue[] = {
+    {"1118.01.11", "41118011100", "101", "001", "0020", "1.111.0000", 0},
+    {"1118.01.41", "41118014100", "101", "001", "0020", "1.111.0000", 0},
+    {"1118.02.31", "41118023100", "101", "001", "0020", "1.111.0000", 0},
+    {"1113.03.11", "41113031100", "101", "001", "0020", "1.111.0000", 0},
+    {"1718.01.21", "41718012100", "101", "001", "0020", "1.111.0000", 1},
+    {"1728.01.11", "41728011100", "101", "001", "0020", "1.111.0000", 2},
+    {"1728.01.21", "41728012100", "101", "001", "0020", "1.111.0000", 3},
+    {"1758.01.11", "41758011100", "102", "060", "0031", "1.112.0000", 0},
+    {"1718.05.11", "41718051100", "103", "120", "1006", "1.120.0000", 0},
+    {"1718.05.21", "41718052100", "103", "122", "1007", "1.122.0000", 0},
+    {"1718.05.31", "41718053100", "103", "123", "1008", "1.123.0000", 0},
+    {"1321.00.11", "41321001100", "001", "000", "0001", "1.001.0000", 0},
+};
+
+struct Deduction {
+    const char *codre, *conta;
+};
+const Deduction kDeduction[] = {
+    {"9510.1718.0121", "49517180121"}, {"9510.1728.0111", "49517280111"}, {"9510.1728.0121", "49517280121"}};
+
+double cents(double v) { return std::llround(v * 100.0) / 100.0; }
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Gera um banco contábil grande, no formato do banco de demonstração."));
+    cli.addHelpOption();
+    cli.addOption({QStringLiteral("banco"), QStringLiteral("Banco de dados a preencher."), QStringLiteral("arquivo")});
+    cli.addOption({QStringLiteral("ano"), QStringLiteral("Exercício."), QStringLiteral("ano"), QStringLiteral("2019")});
+    cli.addOption({QStringLiteral("lancamentos"), QStringLiteral("Total aproximado de lançamentos."), QStringLiteral("n"), QStringLiteral("100000")});
+    cli.addOption({QStringLiteral("semente"), QStringLiteral("Semente do gerador."), QStringLiteral("n"), QStringLiteral("7")});
+    cli.addOption({QStringLiteral("entidades"), QStringLiteral("Número de entidades."), QStringLiteral("n"), QStringLiteral("0")});
+    cli.addOption({QStringLiteral("sem-lancamentos"), QStringLiteral("Só o orçamento (banco do exercício seguinte).")});
+    cli.process(app);
+
+    const QString path = cli.value(QStringLiteral("banco"));
+    const int year = cli.value(QStringLiteral("ano")).toInt();
+    const qint64 postings = cli.value(QStringLiteral("lancamentos")).toLongLong();
+    const unsigned seed = cli.value(QStringLiteral("semente")).toUInt();
+    const bool budgetOnly = cli.isSet(QStringLiteral("sem-lancamentos"));
+    if (path.isEmpty() || year < 2000 || postings <= 0) {
+        std::fprintf(stderr, "siope-gerador: informe --banco, --ano e --lancamentos válidos\n");
+        return 2;
+    }
+    // Scale: about 100 postings per expense line a year, as a busy municipality has.
+    int entities = cli.value(QStringLiteral("entidades")).toInt();
+    if (entities <= 0) entities = postings >= 500000 ? 12 : 6;
+    const int expenseLines = int(std::max<qint64>(int(std::size(kExpense)) * entities, postings / 100));
+    const double budgetFactor = year > 2019 ? 1.06 : 1.0;
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        db::Connection c;
+        db::ConnectParams p;
+        p.database = path;
+        c.open(p);
+        db::Transaction tr(c);
+
+        {
+            db::Query q(tr, QStringLiteral(
+                "INSERT INTO CADCLI (CGC, CLNT1, CLNT2, CID, MEXER, EST, ESTADO, EMPRESA, PCASP, NIVEL_RECEITA, "
+                "RD_DESPESANIVEL, SIOPE_VINCULO, BLOQBANCO) VALUES ('44.555.666/0001-77', 'PREFEITURA MUNICIPAL DE "
+                "PORTO ALVORADA', 'ESTADO DO RIO GRANDE DO SUL', 'PORTO ALVORADA', :ANO, 'RS', 'RIO GRANDE DO SUL', 1, "
+                "'S', :NIVEL, 'T', '101102', 'N')"));
+            q.bind(QStringLiteral("ANO"), QString::number(year));
+            q.bind(QStringLiteral("NIVEL"), year >= 2020 ? 8 : 7);
+            q.execute();
+        }
+        {
+            db::Query e(tr, QStringLiteral("INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO) VALUES (:E, :NOME, 'F')"));
+            db::Query g(tr, QStringLiteral("INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, :E)"));
+            for (int i = 5; i <= entities; ++i) {
+                e.bind(QStringLiteral("E"), i);
+                e.bind(QStringLiteral("NOME"), QStringLiteral("FUNDO MUNICIPAL %1 DE PORTO ALVORADA").arg(i));
+                e.execute();
+                g.bind(QStringLiteral("E"), i);
+                g.execute();
+            }
+        }
+
+        std::mt19937_64 rng(seed);
+        auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+
+        // Revenue lines: every code in every entity, deductions beside the transfers.
+        struct RevLine { int ficha; int deductionFicha; double forecast; };
+        std::vector<RevLine> revLines;
+        {
+            db::Query r(tr, QStringLiteral(
+                "INSERT INTO RECDIS (FICHA, EMPRESA, CODRE, CONTA_SIOPE, EXTRA, PREVISAO, VINGRUPO, VINCODIGO, "
+                "FONINDUSO, FONGRUPO, FONCODIGO, FONRO, FONTE_STN) VALUES (:F, :E, :C, :S, 'N', :P, :VG, :VC, 0, "
+                "'001', :FC, 1, :STN)"));
+            db::Query d(tr, QStringLiteral(
+                "INSERT INTO RECORC_DEDUCOES (FICHA, CODRE_REF, CODRE, CONTA_SIOPE, VALOR) VALUES (:F, :REF, :C, :S, :V)"));
+            int ficha = 1;
+            for (int e = 1; e <= entities; ++e) {
+                for (const RevenueTemplate &t : kRevenue) {
+                    const double forecast = cents(uniform(20000, 3000000) * (year > 2019 ? 1.05 : 1.0));
+                    RevLine line{ficha, 0, forecast};
+                    r.bindAll({{"F", ficha}, {"E", e}, {"C", QString::fromLatin1(t.codre)}, {"S", QString::fromLatin1(t.conta)},
+                               {"P", forecast}, {"VG", QString::fromLatin1(t.vingrupo)}, {"VC", QString::fromLatin1(t.vincodigo)},
+                               {"FC", QString::fromLatin1(t.foncodigo)}, {"STN", QString::fromLatin1(t.fonteStn)}});
+                    r.execute();
+                    ++ficha;
+                    if (t.deduction) {
+                        const Deduction &dd = kDeduction[t.deduction - 1];
+                        r.bindAll({{"F", ficha}, {"E", e}, {"C", QString::fromLatin1(dd.codre)}, {"S", db::Value()},
+                                   {"P", 0.0}, {"VG", QStringLiteral("102")}, {"VC", QStringLiteral("060")},
+                                   {"FC", QStringLiteral("0031")}, {"STN", QStringLiteral("1.112.0000")}});
+                        r.execute();
+                        d.bindAll({{"F", line.ficha}, {"REF", QString::fromLatin1(dd.codre)}, {"C", QString::fromLatin1(t.codre)},
+                                   {"S", QString::fromLatin1(dd.conta)}, {"V", cents(forecast * 0.2)}});
+                        // One deduction per deducted code and line; a second entity's line of
+                        // the same code gets its own row.
+                        d.execute();
+                        line.deductionFicha = ficha;
+                        ++ficha;
+                    }
+                    revLines.push_back(line);
+                }
+            }
+        }
+
+        // Expense lines.
+        struct ExpLine { int ficha; const char *catec; double dotac; };
+        std::vector<ExpLine> expLines;
+        {
+            db::Query q(tr, QStringLiteral(
+                "INSERT INTO DESDIS (FICHA, EMPRESA, ESFERA, CODLO, PODER, ORGAO, UNIDADE, FUNCAO, SUBFUNCAO, PROGRAMA, "
+                "PROJATIV, CFPRO, CATEC, FONINDUSO, FONGRUPO, FONCODIGO, FONRO, FONTE_STN, VINGRUPO, VINCODIGO, DOTAC, "
+                "EXTRA, TIPO, TIPO_ZELT, SIOPE_ID) VALUES (:F, :E, 'F', '0205001', '02', '05', '001', :FU, :SF, '0020', "
+                "'2010', :CF, :CAT, 0, '001', :FC, 1, :STN, :VG, :VC, :D, 'N', 'OR', :TZ, :SID)"));
+            for (int i = 0; i < expenseLines; ++i) {
+                const ExpenseTemplate &t = kExpense[size_t(i) % std::size(kExpense)];
+                const int entity = 1 + (i / int(std::size(kExpense))) % entities;
+                const double dotac = cents(uniform(5000, 900000) * budgetFactor);
+                const int ficha = 1000 + i;
+                q.bindAll({{"F", ficha}, {"E", entity}, {"FU", QString::fromLatin1(t.funcao)},
+                           {"SF", QString::fromLatin1(t.subfuncao)},
+                           {"CF", QStringLiteral("%1.%2.0020.2010").arg(QLatin1String(t.funcao), QLatin1String(t.subfuncao))},
+                           {"CAT", QString::fromLatin1(t.catec)}, {"FC", QString::fromLatin1(t.foncodigo)},
+                           {"STN", QString::fromLatin1(t.fonteStn)}, {"VG", QString::fromLatin1(t.vingrupo)},
+                           {"VC", QString::fromLatin1(t.vincodigo)}, {"D", dotac},
+                           {"TZ", *t.tipoZelt ? db::Value(QString::fromLatin1(t.tipoZelt)) : db::Value()},
+                           {"SID", t.siopeId ? db::Value(t.siopeId) : db::Value()}});
+                q.execute();
+                expLines.push_back({ficha, t.catec, dotac});
+            }
+        }
+        const qint64 budgetMs = timer.elapsed();
+
+        qint64 written = 0;
+        if (!budgetOnly) {
+            const QDate first(year, 1, 1);
+            const int days = first.daysInYear();
+            auto randomDay = [&](int from) { return from + int(rng() % unsigned(days - from)); };
+
+            // A fifth of the postings are revenue collections, the rest the
+            // commitment, liquidation and payment chain (4 : 3 : 3).
+            const qint64 revenuePostings = postings / 5;
+            db::Query rec(tr, QStringLiteral("INSERT INTO RECEIT (FICHA, FICHADEDUZ, DTLAN, VAREC) VALUES (:F, :D, :DT, :V)"));
+            for (qint64 k = 0; k < revenuePostings; ++k) {
+                const RevLine &l = revLines[size_t(rng() % revLines.size())];
+                const QDate day = first.addDays(randomDay(0));
+                const double v = cents(l.forecast / 12.0 / 8.0 * uniform(0.5, 1.5));
+                rec.bindAll({{"F", l.ficha}, {"D", db::Value()}, {"DT", day}, {"V", v}});
+                rec.execute();
+                ++written;
+                if (l.deductionFicha) {
+                    rec.bindAll({{"F", l.deductionFicha}, {"D", l.ficha}, {"DT", day}, {"V", cents(v * 0.2)}});
+                    rec.execute();
+                    ++written;
+                }
+            }
+
+            const qint64 commitments = (postings - written) * 4 / 10;
+            db::Query emp(tr, QStringLiteral(
+                "INSERT INTO DESPES (EMPENHO, FICHA, CATEC, DATAE, VADEM, RESERVA) VALUES (:N, :F, :C, :DT, :V, :R)"));
+            db::Query liq(tr, QStringLiteral("INSERT INTO DESLIQ (EMPENHO, FICHA, CATEC, DTLAN, VALOR) VALUES (:N, :F, :C, :DT, :V)"));
+            db::Query pag(tr, QStringLiteral("INSERT INTO DESPAG (EMPENHO, FICHA, CATEC, DTLAN, VALOR) VALUES (:N, :F, :C, :DT, :V)"));
+            for (qint64 k = 0; k < commitments; ++k) {
+                const ExpLine &l = expLines[size_t(rng() % expLines.size())];
+                const int d0 = randomDay(0);
+                const double v = cents(l.dotac / 120.0 * uniform(0.2, 1.8));
+                const QString catec = QString::fromLatin1(l.catec);
+                const bool reserva = rng() % 50 == 0;
+                emp.bindAll({{"N", int(k + 1)}, {"F", l.ficha}, {"C", catec}, {"DT", first.addDays(d0)}, {"V", v},
+                             {"R", reserva ? QStringLiteral("S") : QStringLiteral("N")}});
+                emp.execute();
+                ++written;
+                if (reserva || rng() % 4 == 0) continue;  // three in four liquidated
+                const int d1 = std::min(days - 1, d0 + int(rng() % 30));
+                liq.bindAll({{"N", int(k + 1)}, {"F", l.ficha}, {"C", catec}, {"DT", first.addDays(d1)}, {"V", v}});
+                liq.execute();
+                ++written;
+                const int d2 = std::min(days - 1, d1 + int(rng() % 20));
+                pag.bindAll({{"N", int(k + 1)}, {"F", l.ficha}, {"C", catec}, {"DT", first.addDays(d2)}, {"V", v}});
+                pag.execute();
+                ++written;
+            }
+        }
+        tr.commit();
+        std::printf("%s: %d entidades, %zu linhas de receita, %d linhas de despesa, %lld lançamentos; "
+                    "orçamento %lld ms, total %lld ms\n",
+                    qPrintable(path), entities, revLines.size(), expenseLines, written, budgetMs, timer.elapsed());
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "siope-gerador: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
