@@ -36,10 +36,25 @@ TERMINAL_SERVICES=N
 INI
 
 # The steps below need the programs of the build.
-if [[ -x $build/src/siope/siope-layout ]]; then
-  "$build/src/siope/siope-layout" --receita "$demo/layouts/receita.csv" --despesa "$demo/layouts/despesa.csv" --saida "$inst/TABDEF"
+layout=$build/src/siope/siope-layout
+if [[ -x $layout && -f $demo/layouts/receita.csv ]]; then
+  "$layout" "$demo/layouts/receita.csv" "$inst/TABDEF/SIOPE_RECEITA_2016.XML" >/dev/null
+  "$layout" "$demo/layouts/despesa.csv" "$inst/TABDEF/SIOPE_DESPESA_2017.XML" >/dev/null
 fi
-if [[ -x $build/src/shell/siope-demo-setup ]]; then
-  "$build/src/shell/siope-demo-setup" --instalacao "$inst"
+# Restricted users: ANA (code 0002) sees the education entities 1 and 4, BRUNO
+# (code 0003) only the chamber. PERMISSAO keeps the user code enciphered.
+cifra=$build/src/shell/siope_cifra_usuario
+if [[ -x $cifra ]]; then
+  sql() { printf '%s' "$1" | sed "s/'/''/g"; }
+  ana=$(sql "$("$cifra" --instalacao "$inst" 0002)")
+  bruno=$(sql "$("$cifra" --instalacao "$inst" 0003)")
+  for year in 2019 2020; do
+    isql-fb -q -b -ch UTF8 "$city/ARQ$year/ZELT$year.FDB" <<SQL
+INSERT INTO PERMISSAO (CODIGO, MODULO, OPCAO, INC, ALT, EXC) VALUES ('$ana', 'CONTAS_ENT', '1', 'S', 'S', 'S');
+INSERT INTO PERMISSAO (CODIGO, MODULO, OPCAO, INC, ALT, EXC) VALUES ('$ana', 'CONTAS_ENT', '4', 'S', 'S', 'S');
+INSERT INTO PERMISSAO (CODIGO, MODULO, OPCAO, INC, ALT, EXC) VALUES ('$bruno', 'CONTAS_ENT', '2', 'S', 'N', 'N');
+COMMIT;
+SQL
+  done
 fi
 echo "demo installation: $inst"

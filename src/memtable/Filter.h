@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Field.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace mem {
+
+// A compiled filter expression over the fields of a table:
+//   comparisons = <> != < > <= >=, [NOT] LIKE with % and _, IS [NOT] NULL,
+//   [NOT] IN (...), AND, OR, NOT, parentheses, + - * / (+ also joins texts),
+//   Upper(), Lower(), Trim(); 'text' with '' for a quote, numbers with "." as the
+//   decimal point, TRUE, FALSE, NULL; field names plain, in [brackets] or "quotes".
+// Keywords and field names are case-insensitive; no blank is needed around quoted
+// texts (GRUPO = '2'AND SUBFUNCAO LIKE'365'). NULL never satisfies a comparison.
+class FilterExpr {
+public:
+    // Throws mem::Error: Filter kind for a syntax error (naming the problem and its
+    // position), DataSet kind "Field 'X' not found" for an unknown field.
+    static std::shared_ptr<const FilterExpr> compile(const QString &text, const std::vector<FieldDef> &fields);
+
+    bool matches(const std::vector<db::Value> &record) const;
+    const QString &text() const { return m_text; }
+    // Indices of the fields the expression reads.
+    const std::vector<int> &fieldsUsed() const { return m_fieldsUsed; }
+
+    struct Node;
+    ~FilterExpr();
+
+private:
+    FilterExpr() = default;
+    QString m_text;
+    std::unique_ptr<Node> m_root;
+    std::vector<int> m_fieldsUsed;
+};
+
+// LIKE matching with % (any run) and _ (one character); exact case.
+bool likeMatch(QStringView text, QStringView pattern);
+
+}  // namespace mem

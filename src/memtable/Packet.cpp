@@ -1,0 +1,987 @@
+#include "Packet.h"
+
+#include "Table.h"
+#include "Win1252.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace mem {
+
+using db::Value;
+
+namespace {
+
+[[noreturn]] void packetError(const QString &message)
+{
+    throw Error(Error::Kind::Packet, message);
+}
+
+bool validUtf8(const char *s, qsizetype n)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) { ++i; continue; }
+        int len = 0;
+        unsigned cp = 0;
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n) return false;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+            || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool eqIC(QByteArrayView a, const char *b)
+{
+    const qsizetype n = qsizetype(std::strlen(b));
+    if (a.size() != n) return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+struct Attr {
+    QByteArrayView name;
+    QByteArrayView value;
+};
+
+struct Tag {
+    enum Type { Start, End, Empty, Eof } type = Eof;
+    QByteArrayView name;
+    std::vector<Attr> attrs;
+    qsizetype offset = 0;
+};
+
+// A tokenizer that returns element tags and skips everything else (text,
+// comments, processing instructions, doctype, CDATA).
+class Lexer {
+public:
+    Lexer(const char *data, qsizetype size) : m_begin(data), m_p(data), m_end(data + size) {}
+
+    void next(Tag &t)
+    {
+        t.attrs.clear();
+        for (;;) {
+            const char *lt = static_cast<const char *>(std::memchr(m_p, '<', size_t(m_end - m_p)));
+            if (!lt) {
+                m_p = m_end;
+                t.type = Tag::Eof;
+                return;
+            }
+            m_p = lt;
+            t.offset = m_p - m_begin;
+            if (startsWith("<!--")) { skipPast("-->", "comment"); continue; }
+            if (startsWith("<![CDATA[")) { skipPast("]]>", "CDATA section"); continue; }
+            if (startsWith("<?")) { skipPast("?>", "processing instruction"); continue; }
+            if (startsWith("<!")) { skipDeclaration(); continue; }
+            break;
+        }
+        ++m_p;
+        if (m_p < m_end && *m_p == '/') {
+            ++m_p;
+            t.type = Tag::End;
+            t.name = readName();
+            while (m_p < m_end && *m_p != '>') ++m_p;
+            if (m_p >= m_end) fail(t.offset, "unterminated closing tag");
+            ++m_p;
+            return;
+        }
+        t.type = Tag::Start;
+        t.name = readName();
+        if (t.name.isEmpty()) fail(t.offset, "an element without a name");
+        for (;;) {
+            while (m_p < m_end && isSpace(*m_p)) ++m_p;
+            if (m_p >= m_end) fail(t.offset, "unterminated tag");
+            if (*m_p == '>') { ++m_p; return; }
+            if (*m_p == '/' && m_p + 1 < m_end && m_p[1] == '>') {
+                m_p += 2;
+                t.type = Tag::Empty;
+                return;
+            }
+            const char *ns = m_p;
+            while (m_p < m_end && !isSpace(*m_p) && *m_p != '=' && *m_p != '>' && !(*m_p == '/' && m_p + 1 < m_end && m_p[1] == '>'))
+                ++m_p;
+            Attr a;
+            a.name = QByteArrayView(ns, m_p - ns);
+            while (m_p < m_end && isSpace(*m_p)) ++m_p;
+            if (m_p < m_end && *m_p == '=') {
+                ++m_p;
+                while (m_p < m_end && isSpace(*m_p)) ++m_p;
+                if (m_p >= m_end) fail(t.offset, "unterminated tag");
+                if (*m_p == '"' || *m_p == '\'') {
+                    const char q = *m_p++;
+                    const char *vs = m_p;
+                    const char *ve = static_cast<const char *>(std::memchr(m_p, q, size_t(m_end - m_p)));
+                    if (!ve) fail(t.offset, "unterminated attribute value");
+                    a.value = QByteArrayView(vs, ve - vs);
+                    m_p = ve + 1;
+                } else {
+                    // Unquoted value: up to a blank or the end of the tag.
+                    const char *vs = m_p;
+                    while (m_p < m_end && !isSpace(*m_p) && *m_p != '>' && !(*m_p == '/' && m_p + 1 < m_end && m_p[1] == '>')) ++m_p;
+                    a.value = QByteArrayView(vs, m_p - vs);
+                }
+            } else if (a.name.isEmpty()) {
+                fail(m_p - m_begin, "unexpected character in a tag");
+            }
+            t.attrs.push_back(a);
+        }
+    }
+
+    qsizetype offset() const { return m_p - m_begin; }
+    [[noreturn]] void fail(qsizetype at, const char *what) const
+    {
+        packetError(QStringLiteral("The data packet is damaged: %1 at byte %2").arg(QLatin1String(what)).arg(at));
+    }
+
+private:
+    bool startsWith(const char *s) const
+    {
+        const size_t n = std::strlen(s);
+        return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
+    }
+    void skipPast(const char *terminator, const char *what)
+    {
+        const qsizetype at = m_p - m_begin;
+        const size_t n = std::strlen(terminator);
+        const char *s = m_p + 2;
+        for (;;) {
+            const char *hit = static_cast<const char *>(std::memchr(s, terminator[0], size_t(m_end - s)));
+            if (!hit || size_t(m_end - hit) < n) fail(at, what[0] == 'c' && what[1] == 'o' ? "unterminated comment" : "unterminated markup");
+            if (std::memcmp(hit, terminator, n) == 0) { m_p = hit + n; return; }
+            s = hit + 1;
+        }
+    }
+    void skipDeclaration()
+    {
+        // <!DOCTYPE ...> possibly with an internal subset in brackets.
+        const qsizetype at = m_p - m_begin;
+        int depth = 0;
+        for (++m_p; m_p < m_end; ++m_p) {
+            if (*m_p == '[') ++depth;
+            else if (*m_p == ']') --depth;
+            else if (*m_p == '>' && depth <= 0) { ++m_p; return; }
+        }
+        fail(at, "unterminated declaration");
+    }
+    QByteArrayView readName()
+    {
+        const char *s = m_p;
+        while (m_p < m_end && !isSpace(*m_p) && *m_p != '>' && *m_p != '/' && *m_p != '=') ++m_p;
+        return QByteArrayView(s, m_p - s);
+    }
+
+    const char *m_begin, *m_p, *m_end;
+};
+
+// --- text decoding
+
+class Decoder {
+public:
+    explicit Decoder(bool utf8) : m_utf8(utf8) {}
+    bool utf8() const { return m_utf8; }
+
+    QString plain(const char *s, qsizetype n) const { return m_utf8 ? QString::fromUtf8(s, n) : db::fromWin1252(s, n); }
+
+    // Entities and character references; with ansiRefs, references 128 to 159
+    // are Windows-1252 bytes (the single-byte string fields).
+    QString text(QByteArrayView v, bool ansiRefs) const
+    {
+        const char *s = v.data();
+        const qsizetype n = v.size();
+        const char *amp = static_cast<const char *>(std::memchr(s, '&', size_t(n)));
+        if (!amp) return plain(s, n);
+        QString out;
+        out.reserve(n);
+        const char *p = s, *end = s + n;
+        bool surrogates = false;
+        while (p < end) {
+            const char *a = static_cast<const char *>(std::memchr(p, '&', size_t(end - p)));
+            if (!a) { out += plain(p, end - p); break; }
+            if (a > p) out += plain(p, a - p);
+            const char *semi = static_cast<const char *>(std::memchr(a, ';', size_t(std::min<qsizetype>(end - a, 12))));
+            if (!semi) { out += u'&'; p = a + 1; continue; }
+            const QByteArrayView ent(a + 1, semi - a - 1);
+            p = semi + 1;
+            if (ent == "lt") out += u'<';
+            else if (ent == "gt") out += u'>';
+            else if (ent == "amp") out += u'&';
+            else if (ent == "quot") out += u'"';
+            else if (ent == "apos") out += u'\'';
+            else if (ent.size() >= 2 && ent[0] == '#') {
+                unsigned long cp = 0;
+                bool ok = true;
+                const bool hex = ent[1] == 'x' || ent[1] == 'X';
+                const qsizetype start = hex ? 2 : 1;
+                if (start >= ent.size()) ok = false;
+                for (qsizetype i = start; ok && i < ent.size(); ++i) {
+                    const char c = ent[i];
+                    int d = -1;
+                    if (c >= '0' && c <= '9') d = c - '0';
+                    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                    if (d < 0 || cp > 0x10FFFF) ok = false;
+                    else cp = cp * (hex ? 16 : 10) + unsigned(d);
+                }
+                if (!ok) {
+                    out += plain(a, semi + 1 - a);
+                } else if (ansiRefs && cp >= 128 && cp <= 159) {
+                    const char b = char(cp);
+                    out += db::fromWin1252(&b, 1);
+                } else if (cp == 0 || cp > 0x10FFFF) {
+                    out += QChar(QChar::ReplacementCharacter);
+                } else if (cp > 0xFFFF) {
+                    const char32_t c32 = char32_t(cp);
+                    out += QString::fromUcs4(&c32, 1);
+                } else {
+                    if (cp >= 0xD800 && cp <= 0xDFFF) surrogates = true;
+                    out += QChar(char16_t(cp));
+                }
+            } else {
+                out += plain(a, semi + 1 - a);  // unknown entity: as written
+            }
+        }
+        if (surrogates) {
+            // References are UTF-16 units: pairs join by being adjacent; a lone half is replaced.
+            for (qsizetype i = 0; i < out.size(); ++i) {
+                if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) { ++i; continue; }
+                if (out[i].isSurrogate()) out[i] = QChar(QChar::ReplacementCharacter);
+            }
+        }
+        return out;
+    }
+
+    // An ASCII view for numbers and dates; decodes references when there are any.
+    QByteArray ascii(QByteArrayView v) const
+    {
+        if (!v.contains('&')) return v.toByteArray();
+        return text(v, false).toLatin1();
+    }
+
+private:
+    bool m_utf8;
+};
+
+QString attrText(const Tag &t, const char *name, const Decoder &d)
+{
+    for (const Attr &a : t.attrs)
+        if (eqIC(a.name, name)) return d.text(a.value, false);
+    return {};
+}
+
+// --- values
+
+QByteArrayView trimmed(QByteArrayView v)
+{
+    while (!v.isEmpty() && isSpace(v.front())) v = v.sliced(1);
+    while (!v.isEmpty() && isSpace(v.back())) v.chop(1);
+    return v;
+}
+
+bool hasDigit(QByteArrayView v)
+{
+    for (char c : v)
+        if (c >= '0' && c <= '9') return true;
+    return false;
+}
+
+[[noreturn]] void valueError(const FieldDef &f, QByteArrayView raw, qsizetype row)
+{
+    packetError(QStringLiteral("Invalid value '%1' for field '%2' (%3) in row %4 of the data packet")
+                    .arg(QString::fromLatin1(raw.first(std::min<qsizetype>(60, raw.size()))), f.name, packetTypeName(f.type))
+                    .arg(row));
+}
+
+Value readValue(const FieldDef &f, QByteArrayView raw, const Decoder &d, qsizetype row)
+{
+    switch (f.type) {
+    case FieldType::String: case FieldType::Memo:
+        return d.text(raw, true);
+    case FieldType::WideString: case FieldType::WideMemo:
+        return d.text(raw, false);
+    case FieldType::Blob:
+        return QByteArray::fromBase64(d.ascii(raw));
+    case FieldType::Nested:
+        return Value();
+    default:
+        break;
+    }
+    const QByteArray bytes = d.ascii(raw);
+    QByteArrayView v = trimmed(bytes);
+    if (f.type == FieldType::Boolean) {
+        if (v.isEmpty()) return Value();
+        if (eqIC(v, "TRUE") || eqIC(v, "T") || v == "1" || eqIC(v, "YES")) return true;
+        if (eqIC(v, "FALSE") || eqIC(v, "F") || v == "0" || eqIC(v, "NO")) return false;
+        valueError(f, raw, row);
+    }
+    if (f.type == FieldType::Date || f.type == FieldType::Time || f.type == FieldType::DateTime
+        || f.type == FieldType::SQLDateTime) {
+        if (!hasDigit(v)) return Value();
+        const QString s = QString::fromLatin1(v);
+        if (f.type == FieldType::Date) {
+            if (auto x = parseDateText(s)) return *x;
+            if (auto x = parseDateTimeText(s)) return x->date();
+        } else if (f.type == FieldType::Time) {
+            if (auto x = parseTimeText(s)) return *x;
+            if (auto x = parseDateTimeText(s)) return x->time();
+        } else if (auto x = parseDateTimeText(s)) {
+            return *x;
+        }
+        valueError(f, raw, row);
+    }
+    // Numbers: one without digits reads as NULL.
+    if (!hasDigit(v)) return Value();
+    QByteArray num = v.toByteArray();
+    if (num.startsWith('+')) num.remove(0, 1);
+    if (num.contains(',') && !num.contains('.')) num.replace(',', '.');
+    const char *b = num.constData(), *e = b + num.size();
+    try {
+        if (isIntegerType(f.type)) {
+            qint64 n = 0;
+            auto r = std::from_chars(b, e, n);
+            if (r.ec == std::errc() && r.ptr == e) return coerce(f, Value(n));
+            double dv = 0;
+            auto rd = std::from_chars(b, e, dv);
+            if (rd.ec == std::errc() && rd.ptr == e) return coerce(f, Value(dv));
+            valueError(f, raw, row);
+        }
+        if (f.type == FieldType::Fixed || f.type == FieldType::FixedFMT) {
+            bool ok = false;
+            const db::Decimal dec = db::Decimal::fromString(QString::fromLatin1(num), &ok);
+            if (ok) return coerce(f, Value(dec));
+        }
+        double dv = 0;
+        auto rd = std::from_chars(b, e, dv);
+        if (rd.ec != std::errc() || rd.ptr != e) valueError(f, raw, row);
+        return coerce(f, Value(dv));
+    } catch (const Error &err) {
+        if (err.kind() == Error::Kind::Packet) throw;
+        packetError(QStringLiteral("Field '%1' in row %2 of the data packet: %3").arg(f.name).arg(row).arg(err.message()));
+    }
+}
+
+// --- structure
+
+struct RawRow {
+    std::vector<Value> values;
+    std::vector<std::shared_ptr<Table>> nested;
+    std::vector<bool> present;  // only for rows with a RowState
+    int state = 0;
+};
+
+class Reader {
+public:
+    Reader(const char *data, qsizetype size, bool utf8) : m_lex(data, size), m_dec(utf8) {}
+
+    void readDataPacket(Table &into, const Tag &root)
+    {
+        if (root.type == Tag::Empty) packetError(QStringLiteral("The data packet is empty: it has no METADATA section"));
+        std::vector<FieldDef> fields;
+        Attributes params;
+        std::vector<int> changeLog;
+        std::vector<RawRow> rows;
+        bool sawMetadata = false;
+        Tag t;
+        for (;;) {
+            m_lex.next(t);
+            if (t.type == Tag::Eof) packetError(QStringLiteral("The data packet ends before </DATAPACKET> (the file is cut short)"));
+            if (t.type == Tag::End) break;  // </DATAPACKET>; whatever follows is ignored
+            if (eqIC(t.name, "METADATA")) {
+                sawMetadata = true;
+                if (t.type == Tag::Start) readMetadata(fields, params, changeLog);
+            } else if (eqIC(t.name, "ROWDATA")) {
+                if (!sawMetadata) packetError(QStringLiteral("The data packet has ROWDATA before its METADATA"));
+                if (t.type == Tag::Start) readRows(fields, rows, "ROWDATA");
+            } else {
+                skip(t);
+            }
+        }
+        if (!sawMetadata) packetError(QStringLiteral("The data packet has no METADATA section"));
+        finish(into, std::move(fields), std::move(rows), changeLog, std::move(params));
+    }
+
+    Lexer &lexer() { return m_lex; }
+
+private:
+    void skip(const Tag &t)
+    {
+        if (t.type != Tag::Start) return;
+        int depth = 1;
+        Tag x;
+        while (depth > 0) {
+            m_lex.next(x);
+            if (x.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside <%1>").arg(QString::fromLatin1(t.name)));
+            if (x.type == Tag::Start) ++depth;
+            else if (x.type == Tag::End) --depth;
+        }
+    }
+
+    void readMetadata(std::vector<FieldDef> &fields, Attributes &params, std::vector<int> &changeLog)
+    {
+        Tag t;
+        for (;;) {
+            m_lex.next(t);
+            if (t.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside METADATA"));
+            if (t.type == Tag::End) return;
+            if (eqIC(t.name, "FIELDS")) {
+                if (t.type == Tag::Start) readFields(fields);
+            } else if (eqIC(t.name, "PARAMS")) {
+                readParams(t, params, changeLog);
+                skip(t);
+            } else {
+                skip(t);
+            }
+        }
+    }
+
+    void readParams(const Tag &t, Attributes &params, std::vector<int> &changeLog)
+    {
+        for (const Attr &a : t.attrs) {
+            const QString name = m_dec.text(a.name, false);
+            const QString value = m_dec.text(a.value, false);
+            if (eqIC(a.name, "CHANGE_LOG")) {
+                for (const QString &part : value.split(u' ', Qt::SkipEmptyParts)) changeLog.push_back(part.toInt());
+            } else if (eqIC(a.name, "DATASET_DELTA")) {
+                // describes the change log, which is merged on load
+            } else {
+                params.append({name, value});
+            }
+        }
+    }
+
+    void readFields(std::vector<FieldDef> &fields)
+    {
+        Tag t;
+        for (;;) {
+            m_lex.next(t);
+            if (t.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside FIELDS"));
+            if (t.type == Tag::End) return;
+            if (!eqIC(t.name, "FIELD")) { skip(t); continue; }
+            FieldDef f;
+            f.name = attrText(t, "attrname", m_dec);
+            if (f.name.isEmpty()) f.name = attrText(t, "fieldname", m_dec);
+            if (f.name.isEmpty())
+                packetError(QStringLiteral("The data packet declares a field without a name (FIELD %1)").arg(fields.size() + 1));
+            const QString type = attrText(t, "fieldtype", m_dec);
+            f.subType = attrText(t, "SUBTYPE", m_dec);
+            const auto ft = typeFromPacket(type, f.subType);
+            if (!ft) packetError(QStringLiteral("Field '%1' of the data packet has an unknown type '%2'").arg(f.name, type));
+            f.type = *ft;
+            f.width = std::max(0, attrText(t, "WIDTH", m_dec).trimmed().toInt());
+            f.decimals = std::clamp(attrText(t, "DECIMALS", m_dec).trimmed().toInt(), 0, 18);
+            f.required = attrText(t, "required", m_dec).trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
+            f.readOnly = attrText(t, "readonly", m_dec).trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
+            if (f.type == FieldType::Blob && f.subType.isEmpty()) f.subType = QStringLiteral("Binary");
+            if (t.type == Tag::Start) {
+                Tag c;
+                for (;;) {
+                    m_lex.next(c);
+                    if (c.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside FIELD '%1'").arg(f.name));
+                    if (c.type == Tag::End) break;
+                    if (eqIC(c.name, "PARAM")) {
+                        Attributes p;
+                        for (const Attr &a : c.attrs) p.append({m_dec.text(a.name, false), m_dec.text(a.value, false)});
+                        f.params += p;
+                        skip(c);
+                    } else if (eqIC(c.name, "FIELDS") && c.type == Tag::Start) {
+                        auto nested = std::make_shared<std::vector<FieldDef>>();
+                        readFields(*nested);
+                        f.nestedFields = nested;
+                    } else {
+                        skip(c);
+                    }
+                }
+            }
+            if (f.type == FieldType::Nested && !f.nestedFields) f.nestedFields = std::make_shared<std::vector<FieldDef>>();
+            fields.push_back(std::move(f));
+        }
+    }
+
+    void readRows(const std::vector<FieldDef> &fields, std::vector<RawRow> &rows, const char *container)
+    {
+        if (++m_depth > 32) packetError(QStringLiteral("The data packet nests datasets too deeply"));
+        // Attribute names in the file's bytes, looked up by position first.
+        std::vector<QByteArray> names;
+        QHash<QByteArray, int> byName;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            names.push_back(m_dec.utf8() ? fields[i].name.toUtf8() : db::toWin1252(fields[i].name));
+            if (!byName.contains(names.back())) byName.insert(names.back(), int(i));
+        }
+        QHash<QByteArray, int> byUpper;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const QByteArray up = names[i].toUpper();
+            if (!byUpper.contains(up)) byUpper.insert(up, int(i));
+        }
+        const bool anyNested = std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == FieldType::Nested; });
+        Tag t;
+        for (;;) {
+            m_lex.next(t);
+            if (t.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside %1 (the file is cut short)").arg(QLatin1String(container)));
+            if (t.type == Tag::End) break;
+            if (!eqIC(t.name, "ROW")) {
+                if (std::strcmp(container, "ROWDATA") != 0) {
+                    // Rows of a nested dataset may carry another element name.
+                } else {
+                    skip(t);
+                    continue;
+                }
+            }
+            RawRow r;
+            r.values.resize(fields.size());
+            for (const Attr &a : t.attrs)
+                if (eqIC(a.name, "RowState")) r.state = trimmed(a.value).toByteArray().toInt();
+            if (r.state != 0) r.present.assign(fields.size(), false);
+            const qsizetype rowNo = qsizetype(rows.size()) + 1;
+            size_t expect = 0;
+            for (const Attr &a : t.attrs) {
+                int idx = -1;
+                if (expect < names.size() && a.name == QByteArrayView(names[expect])) idx = int(expect);
+                else idx = byName.value(a.name.toByteArray(), -1);
+                if (idx < 0) idx = byUpper.value(a.name.toByteArray().toUpper(), -1);
+                if (idx < 0) continue;  // RowState and attributes of no field
+                expect = size_t(idx) + 1;
+                r.values[size_t(idx)] = readValue(fields[size_t(idx)], a.value, m_dec, rowNo);
+                if (!r.present.empty()) r.present[size_t(idx)] = true;
+            }
+            if (t.type == Tag::Start) {
+                Tag c;
+                for (;;) {
+                    m_lex.next(c);
+                    if (c.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside a ROW (the file is cut short)"));
+                    if (c.type == Tag::End) break;
+                    int idx = -1;
+                    if (anyNested) {
+                        idx = byName.value(c.name.toByteArray(), -1);
+                        if (idx < 0) idx = byUpper.value(c.name.toByteArray().toUpper(), -1);
+                    }
+                    if (idx < 0 || fields[size_t(idx)].type != FieldType::Nested) { skip(c); continue; }
+                    const std::vector<FieldDef> &childFields = *fields[size_t(idx)].nestedFields;
+                    std::vector<RawRow> childRows;
+                    if (c.type == Tag::Start) readRows(childFields, childRows, "nested");
+                    auto child = std::make_shared<Table>(fields[size_t(idx)].name);
+                    finish(*child, childFields, std::move(childRows), {}, {});
+                    if (r.nested.empty()) r.nested.resize(fields.size());
+                    r.nested[size_t(idx)] = child;
+                    if (!r.present.empty()) r.present[size_t(idx)] = true;
+                }
+            }
+            rows.push_back(std::move(r));
+        }
+        --m_depth;
+    }
+
+public:
+    // Turns the rows of the file and its change log into records: what a user sees
+    // are the current versions; inserted, modified and deleted records stay pending.
+    static void finish(Table &into, std::vector<FieldDef> fields, std::vector<RawRow> rows, const std::vector<int> &changeLog,
+                       Attributes params)
+    {
+        enum { Original = 1, Deleted = 2, Inserted = 4, Modified = 8 };
+        const size_t n = rows.size();
+        std::vector<size_t> prev(n, SIZE_MAX), next(n, SIZE_MAX);
+        bool anyState = false;
+        for (const RawRow &r : rows) anyState = anyState || r.state != 0;
+        if (anyState) {
+            if (changeLog.size() >= 3) {
+                for (size_t i = 0; i + 2 < changeLog.size(); i += 3) {
+                    const long a = changeLog[i] - 1, b = changeLog[i + 1] - 1;
+                    if (a < 0 || b < 0 || size_t(a) >= n || size_t(b) >= n || a == b) continue;
+                    if (prev[size_t(a)] != SIZE_MAX || next[size_t(b)] != SIZE_MAX) continue;
+                    prev[size_t(a)] = size_t(b);
+                    next[size_t(b)] = size_t(a);
+                }
+            } else {
+                // No log: a modified version follows the version it replaces.
+                for (size_t i = 0; i < n; ++i) {
+                    if (!(rows[i].state & Modified)) continue;
+                    for (size_t j = i; j-- > 0;) {
+                        if (next[j] == SIZE_MAX && (rows[j].state & (Original | Inserted | Modified)) && !(rows[j].state & Deleted)) {
+                            prev[i] = j;
+                            next[j] = i;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        // Absent attributes of a modified version are the values it replaces.
+        std::vector<char> filled(n, 0);
+        std::function<void(size_t, int)> fill = [&](size_t i, int depth) {
+            if (filled[i] || depth > 10000) return;
+            filled[i] = 1;
+            RawRow &r = rows[i];
+            if (r.present.empty() || prev[i] == SIZE_MAX || !(r.state & (Modified | Deleted))) return;
+            fill(prev[i], depth + 1);
+            const RawRow &p = rows[prev[i]];
+            for (size_t f = 0; f < r.values.size(); ++f) {
+                if (r.present[f]) continue;
+                r.values[f] = p.values[f];
+                if (f < p.nested.size() && p.nested[f]) {
+                    if (r.nested.empty()) r.nested.resize(r.values.size());
+                    r.nested[f] = p.nested[f];
+                }
+            }
+        };
+        struct Placed {
+            size_t rootPos;
+            Table::Record rec;
+        };
+        std::vector<Placed> placed;
+        placed.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (next[i] != SIZE_MAX) continue;  // superseded by a later version
+            fill(i, 0);
+            size_t root = i;
+            for (int guard = 0; prev[root] != SIZE_MAX && guard < int(n); ++guard) root = prev[root];
+            const int st = rows[i].state;
+            const bool inserted = (rows[root].state & Inserted) != 0;
+            Table::Record rec;
+            if (st & Deleted) {
+                if (inserted) continue;
+                fill(root, 0);
+                rec.state = RowState::Deleted;
+                rec.values = rows[root].values;
+                rec.original = std::make_unique<std::vector<Value>>(rows[root].values);
+                rec.nested = rows[root].nested;
+            } else {
+                rec.values = std::move(rows[i].values);
+                rec.nested = std::move(rows[i].nested);
+                if (inserted) {
+                    rec.state = RowState::Inserted;
+                } else if (root != i) {
+                    fill(root, 0);
+                    rec.state = RowState::Modified;
+                    rec.original = std::make_unique<std::vector<Value>>(rows[root].values);
+                }
+            }
+            placed.push_back({root, std::move(rec)});
+        }
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.rootPos < b.rootPos; });
+        std::vector<Table::Record> records;
+        records.reserve(placed.size());
+        for (Placed &p : placed) records.push_back(std::move(p.rec));
+        into.assign(std::move(fields), std::move(records), std::move(params));
+    }
+
+private:
+    Lexer m_lex;
+    Decoder m_dec;
+    int m_depth = 0;
+};
+
+QString declaredEncoding(QByteArrayView data)
+{
+    if (!data.startsWith("<?xml")) return {};
+    const qsizetype end = data.indexOf("?>");
+    if (end < 0) return {};
+    const QByteArrayView decl = data.first(end);
+    const qsizetype at = decl.indexOf("encoding");
+    if (at < 0) return {};
+    qsizetype p = at + 8;
+    while (p < decl.size() && (isSpace(decl[p]) || decl[p] == '=')) ++p;
+    if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
+    const char q = decl[p];
+    const qsizetype close = decl.indexOf(q, p + 1);
+    if (close < 0) return {};
+    return QString::fromLatin1(decl.sliced(p + 1, close - p - 1)).trimmed().toUpper();
+}
+
+void rejectLookAlike(QByteArrayView root, QByteArrayView head)
+{
+    const QString name = QString::fromLatin1(root.first(std::min<qsizetype>(60, root.size())));
+    QString kind;
+    if (head.contains("urn:schemas-microsoft-com:rowset") || head.contains("xmlns:rs"))
+        kind = QStringLiteral(", an XML recordset of another data-access library");
+    else if (head.contains("xs:schema") || head.contains("diffgr:") || eqIC(root, "NewDataSet"))
+        kind = QStringLiteral(", an XML dataset with an inline schema");
+    packetError(QStringLiteral("The file is an XML document of another kind (root element <%1>%2), not a client-dataset data packet (<DATAPACKET>)")
+                    .arg(name, kind));
+}
+
+}  // namespace
+
+void readPacket(const QByteArray &input, Table &into)
+{
+    QByteArray data = input;
+    bool forceUtf8 = false;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        data.remove(0, 3);
+        forceUtf8 = true;
+    } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        const bool le = data[0] == '\xFF';
+        QString s;
+        s.reserve((data.size() - 2) / 2);
+        for (qsizetype i = 2; i + 1 < data.size(); i += 2) {
+            const char16_t u = le ? char16_t(uchar(data[i]) | (uchar(data[i + 1]) << 8))
+                                  : char16_t((uchar(data[i]) << 8) | uchar(data[i + 1]));
+            s += QChar(u);
+        }
+        data = s.toUtf8();
+        forceUtf8 = true;
+    }
+    qsizetype start = 0;
+    while (start < data.size() && isSpace(data[start])) ++start;
+    if (start >= data.size()) packetError(QStringLiteral("The file is empty, not a client-dataset data packet"));
+    if (data[start] != '<') {
+        const QByteArrayView head = QByteArrayView(data).sliced(start, std::min<qsizetype>(256, data.size() - start));
+        int controls = 0;
+        for (char c : head)
+            if (uchar(c) < 0x20 && !isSpace(c)) ++controls;
+        if (controls > 0)
+            packetError(QStringLiteral("The file is a data packet in binary form (.cds), not XML: open it in the program that wrote it and save it in XML form"));
+        packetError(QStringLiteral("The file is not a client-dataset data packet: it does not begin with an XML element"));
+    }
+    const QByteArrayView body = QByteArrayView(data).sliced(start);
+    const QString declared = declaredEncoding(body);
+    bool utf8 = forceUtf8;
+    if (!utf8) {
+        const bool otherDeclared = !declared.isEmpty() && declared != u"UTF-8" && declared != u"UTF8";
+        utf8 = !otherDeclared && validUtf8(body.data(), body.size());
+    }
+    Reader reader(body.data(), body.size(), utf8);
+    Tag root;
+    reader.lexer().next(root);
+    if (root.type == Tag::Eof) packetError(QStringLiteral("The file is not a client-dataset data packet: it holds no XML element"));
+    if (root.type == Tag::End || !eqIC(root.name, "DATAPACKET"))
+        rejectLookAlike(root.name, body.first(std::min<qsizetype>(4096, body.size())));
+    reader.readDataPacket(into, root);
+}
+
+// --- writer
+
+namespace {
+
+void appendEscaped(QByteArray &out, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    const char *p = u.constData(), *end = p + u.size();
+    const char *run = p;
+    for (; p < end; ++p) {
+        const char c = *p;
+        const char *rep = nullptr;
+        char buf[8];
+        switch (c) {
+        case '<': rep = "&lt;"; break;
+        case '>': rep = "&gt;"; break;
+        case '&': rep = "&amp;"; break;
+        case '"': rep = "&quot;"; break;
+        case '\'': rep = "&apos;"; break;
+        case '\\': rep = "&#092;"; break;
+        default:
+            if (uchar(c) < 0x20) {
+                std::snprintf(buf, sizeof buf, "&#%03d;", int(uchar(c)));
+                rep = buf;
+            }
+        }
+        if (!rep) continue;
+        out.append(run, p - run);
+        out.append(rep);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
+void append2(QByteArray &out, int v)
+{
+    out.append(char('0' + (v / 10) % 10));
+    out.append(char('0' + v % 10));
+}
+
+void appendDate(QByteArray &out, const QDate &d)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d", std::clamp(d.year(), 0, 9999));
+    out.append(buf);
+    append2(out, d.month());
+    append2(out, d.day());
+}
+
+void appendTime(QByteArray &out, const QTime &t)
+{
+    append2(out, t.hour());
+    out.append(':');
+    append2(out, t.minute());
+    out.append(':');
+    append2(out, t.second());
+    const int ms = t.msec();
+    out.append(char('0' + ms / 100));
+    out.append(char('0' + (ms / 10) % 10));
+    out.append(char('0' + ms % 10));
+}
+
+void appendValue(QByteArray &out, const FieldDef &f, const Value &v)
+{
+    using K = Value::Kind;
+    switch (v.kind()) {
+    case K::Text: appendEscaped(out, v.toString()); break;
+    case K::Integer: out.append(QByteArray::number(v.toInt64())); break;
+    case K::Decimal: out.append(v.toDecimal().toString().toLatin1()); break;
+    case K::Double: {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+        out.append(buf, r.ptr - buf);
+        break;
+    }
+    case K::Date: appendDate(out, v.toDate()); break;
+    case K::Time: appendTime(out, v.toTime()); break;
+    case K::Timestamp: {
+        const QDateTime dt = v.toDateTime();
+        appendDate(out, dt.date());
+        out.append('T');
+        appendTime(out, dt.time());
+        break;
+    }
+    case K::Boolean: out.append(v.toBool() ? "TRUE" : "FALSE"); break;
+    case K::Blob:
+        if (f.type == FieldType::Memo || f.type == FieldType::WideMemo) appendEscaped(out, QString::fromUtf8(v.toBytes()));
+        else out.append(v.toBytes().toBase64());
+        break;
+    case K::Null: break;
+    }
+}
+
+void appendAttr(QByteArray &out, const char *name, const QString &value)
+{
+    out.append(' ');
+    out.append(name);
+    out.append("=\"");
+    appendEscaped(out, value);
+    out.append('"');
+}
+
+void writeFields(QByteArray &out, const std::vector<FieldDef> &fields)
+{
+    out.append("<FIELDS>");
+    for (const FieldDef &f : fields) {
+        out.append("<FIELD");
+        appendAttr(out, "attrname", f.name);
+        appendAttr(out, "fieldtype", packetTypeName(f.type));
+        if (f.type == FieldType::Memo) appendAttr(out, "SUBTYPE", QStringLiteral("Text"));
+        else if (f.type == FieldType::WideMemo) appendAttr(out, "SUBTYPE", QStringLiteral("WideText"));
+        else if (f.type == FieldType::Blob) appendAttr(out, "SUBTYPE", f.subType.isEmpty() ? QStringLiteral("Binary") : f.subType);
+        else if (!f.subType.isEmpty()) appendAttr(out, "SUBTYPE", f.subType);
+        if (f.width > 0 && (isTextType(f.type) || f.type == FieldType::Fixed || f.type == FieldType::FixedFMT))
+            appendAttr(out, "WIDTH", QString::number(f.width));
+        if (f.type == FieldType::Fixed || f.type == FieldType::FixedFMT) appendAttr(out, "DECIMALS", QString::number(f.decimals));
+        if (f.required) out.append(" required=\"true\"");
+        if (f.readOnly) out.append(" readonly=\"true\"");
+        const bool children = !f.params.isEmpty() || f.type == FieldType::Nested;
+        if (!children) {
+            out.append("/>");
+            continue;
+        }
+        out.append('>');
+        if (f.type == FieldType::Nested) {
+            writeFields(out, f.nestedFields ? *f.nestedFields : std::vector<FieldDef>{});
+            out.append("<PARAMS/>");
+        }
+        // PARAM children: each starts with its "Name" attribute.
+        qsizetype i = 0;
+        while (i < f.params.size()) {
+            out.append("<PARAM");
+            qsizetype j = i;
+            do {
+                out.append(' ');
+                appendEscaped(out, f.params[j].first);
+                out.append("=\"");
+                appendEscaped(out, f.params[j].second);
+                out.append('"');
+                ++j;
+            } while (j < f.params.size() && f.params[j].first.compare(u"Name", Qt::CaseInsensitive) != 0);
+            out.append("/>");
+            i = j;
+        }
+        out.append("</FIELD>");
+    }
+    out.append("</FIELDS>");
+}
+
+void writeRows(QByteArray &out, const Table &t)
+{
+    const auto &fields = t.fields();
+    std::vector<QByteArray> names;
+    for (const FieldDef &f : fields) {
+        QByteArray n;
+        appendEscaped(n, f.name);
+        names.push_back(n);
+    }
+    for (const Table::Record &r : t.records()) {
+        if (r.state == RowState::Deleted) continue;
+        out.append("<ROW");
+        bool hasNested = false;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].type == FieldType::Nested) {
+                hasNested = hasNested || (i < r.nested.size() && r.nested[i]);
+                continue;
+            }
+            const Value &v = r.values[i];
+            if (v.isNull()) continue;
+            out.append(' ');
+            out.append(names[i]);
+            out.append("=\"");
+            appendValue(out, fields[i], v);
+            out.append('"');
+        }
+        if (!hasNested) {
+            out.append("/>");
+            continue;
+        }
+        out.append('>');
+        for (size_t i = 0; i < fields.size() && i < r.nested.size(); ++i) {
+            if (!r.nested[i]) continue;
+            out.append('<');
+            out.append(names[i]);
+            out.append('>');
+            writeRows(out, *r.nested[i]);
+            out.append("</");
+            out.append(names[i]);
+            out.append('>');
+        }
+        out.append("</ROW>");
+    }
+}
+
+}  // namespace
+
+QByteArray writePacket(const Table &t)
+{
+    QByteArray out;
+    out.reserve(qsizetype(256 + t.records().size() * (40 + 24 * t.fields().size())));
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA>");
+    writeFields(out, t.fields());
+    out.append("<PARAMS");
+    for (const auto &p : t.packetParams()) {
+        out.append(' ');
+        appendEscaped(out, p.first);
+        out.append("=\"");
+        appendEscaped(out, p.second);
+        out.append('"');
+    }
+    out.append("/></METADATA><ROWDATA>");
+    writeRows(out, t);
+    out.append("</ROWDATA></DATAPACKET>");
+    return out;
+}
+
+}  // namespace mem

@@ -1,0 +1,772 @@
+#include "Table.h"
+
+#include "Database.h"
+#include "Packet.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace mem {
+
+using db::Value;
+using K = db::Value::Kind;
+
+namespace {
+
+int compareStored(const Value &a, const Value &b)
+{
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    const K ka = a.kind(), kb = b.kind();
+    auto c3 = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (ka == K::Text && kb == K::Text) {
+        const int c = a.toString().compare(b.toString());
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    if (ka == K::Integer && kb == K::Integer) return c3(a.toInt64(), b.toInt64());
+    if (ka == K::Decimal && kb == K::Decimal) {
+        const db::Decimal x = a.toDecimal(), y = b.toDecimal();
+        const int s = std::min(x.scale, y.scale);
+        if (s >= -18) return c3(x.rescaled(s).units, y.rescaled(s).units);
+    }
+    if ((ka == K::Integer || ka == K::Decimal || ka == K::Double) && (kb == K::Integer || kb == K::Decimal || kb == K::Double))
+        return c3(a.toDouble(), b.toDouble());
+    if (ka == K::Boolean && kb == K::Boolean) return c3(a.toBool(), b.toBool());
+    if ((ka == K::Date || ka == K::Timestamp) && (kb == K::Date || kb == K::Timestamp)) return c3(a.toDateTime(), b.toDateTime());
+    if (ka == K::Time && kb == K::Time) return c3(a.toTime(), b.toTime());
+    if (ka == K::Blob && kb == K::Blob) return c3(a.toBytes(), b.toBytes());
+    const int c = a.toString().compare(b.toString());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+QString quoteIdent(const QString &name)
+{
+    bool plain = !name.isEmpty() && name[0].isLetter() && name[0].unicode() < 128;
+    for (const QChar c : name)
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'$'))) plain = false;
+    if (plain) return name;
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// Firebird type codes as the client reports them (see ColumnInfo::sqlType).
+enum : unsigned {
+    SqlVarying = 448, SqlText = 452, SqlDouble = 480, SqlFloat = 482, SqlLong = 496, SqlShort = 500,
+    SqlTimestamp = 510, SqlBlob = 520, SqlDFloat = 530, SqlTime = 560, SqlDate = 570, SqlInt64 = 580,
+    SqlBoolean = 32764,
+};
+
+FieldDef fieldFromColumn(const db::ColumnInfo &c)
+{
+    FieldDef f;
+    f.name = c.name;
+    auto integer = [&](FieldType t, int precision) {
+        if (c.scale < 0) {
+            f.type = FieldType::Fixed;
+            f.width = precision;
+            f.decimals = -c.scale;
+        } else {
+            f.type = t;
+        }
+    };
+    switch (c.sqlType) {
+    case SqlVarying: case SqlText: f.type = FieldType::String; f.width = int(c.length); break;
+    case SqlShort: integer(FieldType::Int16, 4); break;
+    case SqlLong: integer(FieldType::Int32, 9); break;
+    case SqlInt64: integer(FieldType::Int64, 18); break;
+    case SqlFloat: case SqlDouble: case SqlDFloat: f.type = FieldType::Float8; break;
+    case SqlDate: f.type = FieldType::Date; break;
+    case SqlTime: f.type = FieldType::Time; break;
+    case SqlTimestamp: f.type = FieldType::DateTime; break;
+    case SqlBlob: f.type = c.subType == 1 ? FieldType::Memo : FieldType::Blob; break;
+    case SqlBoolean: f.type = FieldType::Boolean; break;
+    default: f.type = FieldType::String; break;
+    }
+    return f;
+}
+
+}  // namespace
+
+Table::Table(const QString &name) : m_name(name) {}
+Table::~Table() = default;
+
+void Table::fail(const QString &message, Error::Kind kind) const
+{
+    throw Error(kind, message);
+}
+
+void Table::requireOpen() const
+{
+    if (!m_open) fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void Table::checkRow(int row) const
+{
+    requireOpen();
+    if (row < 0 || row >= rowCount())
+        fail(row < 0 || rowCount() == 0 ? QStringLiteral("Cannot perform this operation on an empty dataset")
+                                        : QStringLiteral("Row %1 is out of range").arg(row));
+}
+
+// --- structure
+
+void Table::adoptFields(std::vector<FieldDef> fields)
+{
+    m_fields = std::move(fields);
+    m_fieldByUpperName.clear();
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const QString key = m_fields[i].name.toUpper();
+        if (!m_fieldByUpperName.contains(key)) m_fieldByUpperName.insert(key, int(i));
+    }
+    m_orderFields.clear();
+    if (!m_orderText.isEmpty()) {
+        try {
+            m_orderFields = parseFieldList(m_orderText);
+        } catch (const Error &) {
+            m_orderFields.clear();
+        }
+    }
+    recompileFilter();
+}
+
+void Table::addField(const FieldDef &field)
+{
+    if (m_open) fail(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (fieldIndex(field.name) >= 0) fail(QStringLiteral("Duplicate field name '%1'").arg(field.name));
+    auto fields = m_fields;
+    fields.push_back(field);
+    m_declared = true;
+    adoptFields(std::move(fields));
+}
+
+void Table::setFields(const std::vector<FieldDef> &fields)
+{
+    close();
+    m_fields.clear();
+    for (const FieldDef &f : fields) addField(f);
+    m_declared = !fields.empty();
+}
+
+void Table::clearFields()
+{
+    close();
+    m_declared = false;
+    adoptFields({});
+}
+
+int Table::fieldIndex(const QString &name) const
+{
+    return m_fieldByUpperName.value(name.toUpper(), -1);
+}
+
+int Table::requireField(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0) {
+        const QString msg = QStringLiteral("Field '%1' not found").arg(name);
+        fail(m_name.isEmpty() ? msg : m_name + QStringLiteral(": ") + msg);
+    }
+    return i;
+}
+
+std::vector<int> Table::parseFieldList(const QString &fields) const
+{
+    std::vector<int> out;
+    for (const QString &part : fields.split(u';', Qt::SkipEmptyParts)) {
+        const QString n = part.trimmed();
+        if (!n.isEmpty()) out.push_back(requireField(n));
+    }
+    return out;
+}
+
+// --- life
+
+void Table::open()
+{
+    if (m_open) return;
+    m_records.clear();
+    m_open = true;
+    recompileFilter();
+    invalidate(true);
+}
+
+void Table::close()
+{
+    if (!m_open) return;
+    m_open = false;
+    m_records.clear();
+    if (!m_declared) adoptFields({});
+    invalidate(true);
+}
+
+void Table::clear()
+{
+    requireOpen();
+    m_records.clear();
+    invalidate(true);
+}
+
+void Table::loadFromQuery(db::Query &query)
+{
+    const int n = query.columnCount();
+    std::vector<FieldDef> fields;
+    std::vector<int> columnOf;  // per field
+    if (m_declared) {
+        fields = m_fields;
+        for (FieldDef &f : fields) {
+            int col = -1;
+            for (int c = 0; c < n; ++c)
+                if (query.column(c).name.compare(f.name, Qt::CaseInsensitive) == 0) { col = c; break; }
+            if (col < 0) {
+                const QString msg = QStringLiteral("Field '%1' not found").arg(f.name);
+                fail(m_name.isEmpty() ? msg : m_name + QStringLiteral(": ") + msg);
+            }
+            const db::ColumnInfo &ci = query.column(col);
+            f.originRelation = ci.relation;
+            f.originColumn = ci.field;
+            f.fromQuery = true;
+            columnOf.push_back(col);
+        }
+    } else {
+        for (int c = 0; c < n; ++c) {
+            const db::ColumnInfo &ci = query.column(c);
+            FieldDef f = fieldFromColumn(ci);
+            f.originRelation = ci.relation;
+            f.originColumn = ci.field;
+            f.fromQuery = true;
+            f.required = !ci.nullable && !ci.relation.isEmpty();
+            // Two columns of one name: the later ones get a suffix, as grids show them.
+            QString base = f.name;
+            for (int k = 1; std::any_of(fields.begin(), fields.end(), [&](const FieldDef &o) { return o.name.compare(f.name, Qt::CaseInsensitive) == 0; }); ++k)
+                f.name = base + QStringLiteral("_%1").arg(k);
+            fields.push_back(f);
+            columnOf.push_back(c);
+        }
+    }
+    std::vector<Record> records;
+    while (query.next()) {
+        Record r;
+        r.id = nextId();
+        r.values.resize(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const Value &v = query.value(columnOf[i]);
+            r.values[i] = m_declared ? coerce(fields[i], v) : v;
+        }
+        records.push_back(std::move(r));
+    }
+    m_records = std::move(records);
+    adoptFields(std::move(fields));
+    m_open = true;
+    invalidate(true);
+}
+
+void Table::assign(std::vector<FieldDef> fields, std::vector<Record> records, Attributes params)
+{
+    if (m_declared) {
+        // Map the packet's fields onto the declared ones, by name.
+        std::vector<int> from;
+        for (const FieldDef &f : m_fields) {
+            int src = -1;
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (fields[i].name.compare(f.name, Qt::CaseInsensitive) == 0) { src = int(i); break; }
+            if (src < 0) {
+                const QString msg = QStringLiteral("Field '%1' not found").arg(f.name);
+                fail(m_name.isEmpty() ? msg : m_name + QStringLiteral(": ") + msg);
+            }
+            from.push_back(src);
+        }
+        auto convert = [&](const std::vector<Value> &in) {
+            std::vector<Value> out(m_fields.size());
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                const Value &v = in[size_t(from[i])];
+                out[i] = m_fields[i].type == FieldType::Nested ? Value() : coerce(m_fields[i], v);
+            }
+            return out;
+        };
+        const bool anyNested = std::any_of(m_fields.begin(), m_fields.end(), [](const FieldDef &f) { return f.type == FieldType::Nested; });
+        for (Record &r : records) {
+            r.values = convert(r.values);
+            if (r.original) *r.original = convert(*r.original);
+            if (anyNested && !r.nested.empty()) {
+                std::vector<std::shared_ptr<Table>> nested(m_fields.size());
+                for (size_t i = 0; i < m_fields.size(); ++i)
+                    if (size_t(from[i]) < r.nested.size()) nested[i] = r.nested[size_t(from[i])];
+                r.nested = std::move(nested);
+            } else {
+                r.nested.clear();
+            }
+        }
+        fields = m_fields;
+    }
+    for (Record &r : records) r.id = nextId();
+    m_records = std::move(records);
+    m_params = std::move(params);
+    adoptFields(std::move(fields));
+    m_open = true;
+    invalidate(true);
+}
+
+// --- view
+
+void Table::invalidate(bool structure)
+{
+    m_viewDirty = true;
+    m_indexes.clear();
+    Q_UNUSED(structure);
+    notify(Change::Reset);
+}
+
+void Table::rebuildView() const
+{
+    m_view.clear();
+    m_view.reserve(m_records.size());
+    const bool filtering = m_filtered && m_filterExpr;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const Record &r = m_records[i];
+        if (r.state == RowState::Deleted) continue;
+        if (filtering && !m_filterExpr->matches(r.values)) continue;
+        m_view.push_back(int(i));
+    }
+    if (!m_orderFields.empty()) {
+        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) { return viewLess(a, b); });
+    }
+    m_viewDirty = false;
+}
+
+bool Table::viewLess(int a, int b) const
+{
+    const auto &va = m_records[size_t(a)].values, &vb = m_records[size_t(b)].values;
+    for (int f : m_orderFields) {
+        const int c = compareStored(va[size_t(f)], vb[size_t(f)]);
+        if (c) return c < 0;
+    }
+    return false;
+}
+
+int Table::placeInView(size_t idx)
+{
+    m_indexes.clear();
+    if (m_viewDirty) {
+        notify(Change::Reset);
+        return rowOfRecord(m_records[idx].id);
+    }
+    const Record &r = m_records[idx];
+    if (m_filtered && m_filterExpr && !m_filterExpr->matches(r.values)) {
+        notify(Change::Reset);
+        return -1;
+    }
+    // The new record has the highest index, so after its equals, as a stable sort puts it.
+    auto it = m_orderFields.empty() ? m_view.end()
+                                    : std::upper_bound(m_view.begin(), m_view.end(), int(idx),
+                                                       [this](int a, int b) { return viewLess(a, b); });
+    const int row = int(it - m_view.begin());
+    m_view.insert(it, int(idx));
+    notify(Change::Reset);
+    return row;
+}
+
+int Table::rowCount() const
+{
+    if (!m_open) return 0;
+    if (m_viewDirty) rebuildView();
+    return int(m_view.size());
+}
+
+const Value &Table::value(int row, int field) const
+{
+    checkRow(row);
+    if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(field));
+    return m_records[size_t(m_view[size_t(row)])].values[size_t(field)];
+}
+
+quint64 Table::recordId(int row) const
+{
+    checkRow(row);
+    return m_records[size_t(m_view[size_t(row)])].id;
+}
+
+int Table::rowOfRecord(quint64 id) const
+{
+    const int n = rowCount();
+    for (int i = 0; i < n; ++i)
+        if (m_records[size_t(m_view[size_t(i)])].id == id) return i;
+    return -1;
+}
+
+RowState Table::rowState(int row) const
+{
+    checkRow(row);
+    return m_records[size_t(m_view[size_t(row)])].state;
+}
+
+const Value &Table::originalValue(int row, int field) const
+{
+    checkRow(row);
+    const Record &r = m_records[size_t(m_view[size_t(row)])];
+    if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(field));
+    return r.original ? (*r.original)[size_t(field)] : r.values[size_t(field)];
+}
+
+Table *Table::nested(int row, int field) const
+{
+    checkRow(row);
+    const Record &r = m_records[size_t(m_view[size_t(row)])];
+    return size_t(field) < r.nested.size() ? r.nested[size_t(field)].get() : nullptr;
+}
+
+// --- editing
+
+QString Table::keyText(const std::vector<Value> &values, const std::vector<int> &fields) const
+{
+    QString key;
+    for (int f : fields) {
+        const Value &v = values[size_t(f)];
+        key += QChar(u'0' + int(v.kind()));
+        if (v.kind() == K::Decimal) {
+            // Equal decimals of different scales must give one key.
+            db::Decimal d = v.toDecimal();
+            while (d.scale < 0 && d.units % 10 == 0) { d.units /= 10; ++d.scale; }
+            key += d.toString();
+        } else if (v.kind() == K::Double) {
+            key += QString::number(v.toDouble(), 'g', 17);
+        } else if (v.kind() == K::Timestamp) {
+            key += v.toDateTime().toString(Qt::ISODateWithMs);
+        } else if (v.kind() == K::Time) {
+            key += v.toTime().toString(Qt::ISODateWithMs);
+        } else if (v.kind() == K::Blob) {
+            key += QString::fromLatin1(v.toBytes().toHex());
+        } else {
+            key += v.toString();
+        }
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+void Table::checkUnique(const Record &r, quint64 skipId) const
+{
+    if (m_uniqueKey.empty()) return;
+    const QString key = keyText(r.values, m_uniqueKey);
+    for (const Record &o : m_records) {
+        if (o.id == skipId || o.state == RowState::Deleted) continue;
+        if (keyText(o.values, m_uniqueKey) == key) fail(QStringLiteral("Key violation"));
+    }
+}
+
+void Table::setUniqueKey(const QString &fields)
+{
+    m_uniqueKey = parseFieldList(fields);
+}
+
+int Table::appendRow(const QList<QPair<QString, Value>> &values)
+{
+    requireOpen();
+    std::vector<Value> v(m_fields.size());
+    for (const auto &p : values) v[size_t(requireField(p.first))] = p.second;
+    return appendRecord(v);
+}
+
+int Table::appendRecord(const std::vector<Value> &values)
+{
+    requireOpen();
+    Record r;
+    r.values.resize(m_fields.size());
+    for (size_t i = 0; i < m_fields.size() && i < values.size(); ++i) {
+        if (m_fields[i].type == FieldType::Nested) continue;
+        r.values[i] = coerce(m_fields[i], values[i]);
+    }
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].required && r.values[i].isNull())
+            fail(QStringLiteral("Field '%1' must have a value").arg(m_fields[i].name));
+    checkUnique(r, 0);
+    r.state = RowState::Inserted;
+    r.id = nextId();
+    m_records.push_back(std::move(r));
+    return placeInView(m_records.size() - 1);
+}
+
+void Table::setValue(int row, int field, const Value &v)
+{
+    checkRow(row);
+    if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(field));
+    const FieldDef &f = m_fields[size_t(field)];
+    if (f.readOnly) fail(QStringLiteral("Field '%1' cannot be modified").arg(f.name));
+    const Value stored = coerce(f, v);
+    if (f.required && stored.isNull()) fail(QStringLiteral("Field '%1' must have a value").arg(f.name));
+    Record &r = m_records[size_t(m_view[size_t(row)])];
+    if (r.values[size_t(field)] == stored && r.values[size_t(field)].kind() == stored.kind()) return;
+    const bool inKey = std::find(m_uniqueKey.begin(), m_uniqueKey.end(), field) != m_uniqueKey.end();
+    if (inKey) {
+        Record probe;
+        probe.values = r.values;
+        probe.values[size_t(field)] = stored;
+        checkUnique(probe, r.id);
+    }
+    if (r.state == RowState::Unchanged) {
+        r.original = std::make_unique<std::vector<Value>>(r.values);
+        r.state = RowState::Modified;
+    }
+    r.values[size_t(field)] = stored;
+    const bool reshapes = std::find(m_orderFields.begin(), m_orderFields.end(), field) != m_orderFields.end()
+        || (m_filtered && m_filterExpr
+            && std::find(m_filterExpr->fieldsUsed().begin(), m_filterExpr->fieldsUsed().end(), field) != m_filterExpr->fieldsUsed().end());
+    if (reshapes) {
+        invalidate();
+    } else {
+        m_indexes.clear();
+        notify(Change::RowValues, row);
+    }
+}
+
+void Table::deleteRow(int row)
+{
+    checkRow(row);
+    const size_t idx = size_t(m_view[size_t(row)]);
+    Record &r = m_records[idx];
+    if (r.state == RowState::Inserted) {
+        m_records.erase(m_records.begin() + qsizetype(idx));
+    } else {
+        if (!r.original) r.original = std::make_unique<std::vector<Value>>(r.values);
+        r.state = RowState::Deleted;
+    }
+    invalidate();
+}
+
+// --- order, filter, lookups
+
+void Table::setOrder(const QString &fields)
+{
+    std::vector<int> parsed = m_fields.empty() ? std::vector<int>{} : parseFieldList(fields);
+    m_orderText = fields;
+    m_orderFields = std::move(parsed);
+    invalidate();
+}
+
+void Table::recompileFilter()
+{
+    if (m_filterText.trimmed().isEmpty() || m_fields.empty()) {
+        m_filterExpr.reset();
+        return;
+    }
+    m_filterExpr = FilterExpr::compile(m_filterText, m_fields);
+}
+
+void Table::setFilter(const QString &expression)
+{
+    std::shared_ptr<const FilterExpr> compiled;
+    if (!expression.trimmed().isEmpty() && !m_fields.empty()) compiled = FilterExpr::compile(expression, m_fields);
+    m_filterText = expression;
+    m_filterExpr = compiled;
+    if (m_filtered) invalidate();
+}
+
+void Table::setFiltered(bool on)
+{
+    if (on == m_filtered) return;
+    m_filtered = on;
+    invalidate();
+}
+
+int Table::find(const QString &fields, const QList<Value> &values) const
+{
+    requireOpen();
+    const std::vector<int> idx = parseFieldList(fields);
+    if (idx.size() != size_t(values.size()))
+        fail(QStringLiteral("Lookup on %1 field(s) given %2 value(s)").arg(idx.size()).arg(values.size()));
+    std::vector<Value> probe(m_fields.size());
+    for (size_t i = 0; i < idx.size(); ++i) {
+        try {
+            probe[size_t(idx[i])] = coerce(m_fields[size_t(idx[i])], values[qsizetype(i)]);
+        } catch (const Error &e) {
+            if (e.kind() == Error::Kind::Conversion) return -1;  // a text that is no number matches no number
+            throw;
+        }
+    }
+    // A value cut to the field's width would match a shorter one: not a match.
+    for (size_t i = 0; i < idx.size(); ++i)
+        if (probe[size_t(idx[i])].kind() == K::Text && values[qsizetype(i)].kind() == K::Text
+            && probe[size_t(idx[i])].toString().size() != values[qsizetype(i)].toString().size())
+            return -1;
+    const int n = rowCount();
+    QHash<QString, int> &index = m_indexes[fields.toUpper()];
+    if (index.isEmpty() && n > 0) {
+        index.reserve(n);
+        for (int row = n - 1; row >= 0; --row)
+            index.insert(keyText(m_records[size_t(m_view[size_t(row)])].values, idx), row);
+    }
+    return index.value(keyText(probe, idx), -1);
+}
+
+// --- change log
+
+int Table::changeCount() const
+{
+    return int(std::count_if(m_records.begin(), m_records.end(), [](const Record &r) { return r.state != RowState::Unchanged; }));
+}
+
+void Table::mergeChangeLog()
+{
+    m_records.erase(std::remove_if(m_records.begin(), m_records.end(), [](const Record &r) { return r.state == RowState::Deleted; }),
+                    m_records.end());
+    for (Record &r : m_records) {
+        r.state = RowState::Unchanged;
+        r.original.reset();
+    }
+    invalidate();
+}
+
+void Table::cancelUpdates()
+{
+    m_records.erase(std::remove_if(m_records.begin(), m_records.end(), [](const Record &r) { return r.state == RowState::Inserted; }),
+                    m_records.end());
+    for (Record &r : m_records) {
+        if (r.original) r.values = *r.original;
+        r.original.reset();
+        r.state = RowState::Unchanged;
+    }
+    invalidate();
+}
+
+ApplyResult Table::applyUpdates(db::Connection &conn, const QString &table, const QStringList &keyFields, db::Transaction *open)
+{
+    requireOpen();
+    ApplyResult result;
+    if (changeCount() == 0) return result;
+    if (keyFields.isEmpty()) fail(QStringLiteral("No key fields to locate the rows of %1").arg(table), Error::Kind::Apply);
+    std::vector<int> keys;
+    for (const QString &k : keyFields) keys.push_back(requireField(k));
+
+    auto column = [&](const FieldDef &f) { return quoteIdent(f.originColumn.isEmpty() ? f.name : f.originColumn); };
+    auto updatable = [&](const FieldDef &f) {
+        if (!f.inUpdate || f.type == FieldType::Nested) return false;
+        if (!f.fromQuery) return true;
+        return !f.originRelation.isEmpty() && f.originRelation.compare(table, Qt::CaseInsensitive) == 0;
+    };
+    const QString target = quoteIdent(table);
+
+    std::unique_ptr<db::Transaction> own;
+    db::Transaction *tr = open && open->isActive() ? open : nullptr;
+    if (!tr) {
+        own = std::make_unique<db::Transaction>(conn, db::TransactionOptions::readWrite());
+        tr = own.get();
+    }
+
+    for (const Record &r : m_records) {
+        if (r.state == RowState::Unchanged) continue;
+        QString sql;
+        QList<QPair<QString, Value>> params;
+        int p = 0;
+        auto param = [&](const Value &v) {
+            const QString name = QStringLiteral("P%1").arg(++p);
+            params.append({name, v});
+            return u':' + name;
+        };
+        auto whereKey = [&](const std::vector<Value> &vals) {
+            QStringList terms;
+            for (int k : keys) {
+                const Value &v = vals[size_t(k)];
+                terms << (v.isNull() ? column(m_fields[size_t(k)]) + QStringLiteral(" IS NULL")
+                                     : column(m_fields[size_t(k)]) + QStringLiteral(" = ") + param(v));
+            }
+            return terms.join(QStringLiteral(" AND "));
+        };
+        const std::vector<Value> &orig = r.original ? *r.original : r.values;
+        bool checkAffected = true;
+        if (r.state == RowState::Inserted) {
+            QStringList cols, vals;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                if (!updatable(m_fields[i]) || r.values[i].isNull()) continue;
+                cols << column(m_fields[i]);
+                vals << param(r.values[i]);
+            }
+            if (cols.isEmpty()) continue;
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+            checkAffected = false;
+        } else if (r.state == RowState::Modified) {
+            QStringList sets;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                if (!updatable(m_fields[i])) continue;
+                if (r.values[i] == orig[i] && r.values[i].kind() == orig[i].kind()) continue;
+                sets << column(m_fields[i]) + QStringLiteral(" = ") + param(r.values[i]);
+            }
+            if (sets.isEmpty()) continue;
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(target, sets.join(QStringLiteral(", ")));
+            sql += whereKey(orig);
+        } else {
+            sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(target) + whereKey(orig);
+        }
+        try {
+            db::Query q(*tr, sql);
+            q.bindAll(params);
+            q.execute();
+            if (checkAffected && q.rowsAffected() == 0) {
+                ++result.failed;
+                result.failures.append({r.id, QStringLiteral("Record not found or changed by another user")});
+            } else {
+                ++result.applied;
+            }
+        } catch (const db::Error &e) {
+            ++result.failed;
+            result.failures.append({r.id, e.text()});
+            if (e.isConnectionLost()) break;
+        }
+    }
+
+    if (result.failed > 0) {
+        if (tr->isActive()) tr->rollback();
+    } else {
+        tr->commit();
+        mergeChangeLog();
+    }
+    return result;
+}
+
+// --- files
+
+void Table::loadFromFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    loadFromPacket(f.readAll());
+}
+
+void Table::saveToFile(const QString &path) const
+{
+    const QByteArray bytes = toPacket();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw Error(Error::Kind::Packet, QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+}
+
+void Table::loadFromPacket(const QByteArray &bytes)
+{
+    readPacket(bytes, *this);
+}
+
+QByteArray Table::toPacket() const
+{
+    requireOpen();
+    return writePacket(*this);
+}
+
+// --- observers
+
+int Table::addListener(Listener l)
+{
+    m_listeners.append({++m_lastListener, std::move(l)});
+    return m_lastListener;
+}
+
+void Table::removeListener(int id)
+{
+    for (qsizetype i = 0; i < m_listeners.size(); ++i)
+        if (m_listeners[i].first == id) { m_listeners.removeAt(i); return; }
+}
+
+void Table::notify(Change c, int row)
+{
+    for (const auto &l : m_listeners) l.second(c, row);
+}
+
+}  // namespace mem

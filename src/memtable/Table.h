@@ -1,0 +1,207 @@
+#pragma once
+
+#include "Field.h"
+#include "Filter.h"
+#include "MemError.h"
+#include "Value.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+class Connection;
+class Transaction;
+class Query;
+}  // namespace db
+
+namespace mem {
+
+enum class RowState { Unchanged, Inserted, Modified, Deleted };
+
+// What applyUpdates did. When any row failed, the transaction was rolled back and
+// every change stays pending (nothing of the apply remains in the database).
+struct ApplyResult {
+    int applied = 0;  // rows written (before any rollback)
+    int failed = 0;
+    struct Failure {
+        quint64 recordId;
+        QString message;  // the database's error text, for the error translation
+    };
+    QList<Failure> failures;
+    bool ok() const { return failed == 0; }
+};
+
+// An in-memory table: typed fields, rows with NULLs, a change log with original
+// values, an order, a filter, exact-match lookups, XML data packets, and applying
+// the pending changes to a database table.
+//
+// Rows are addressed by their position in the current view (the records that are
+// not deleted and pass the filter, in the table's order). A record's id stays the
+// same for its life; use it to come back to a record after the view changed.
+class Table {
+public:
+    explicit Table(const QString &name = {});
+    ~Table();
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    // The dataset's name prefixes its error texts ("cdsX: Field 'Y' not found").
+    const QString &name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+
+    // --- structure
+    // Declared fields: a packet or query loaded later must provide each of them.
+    void addField(const FieldDef &field);
+    void setFields(const std::vector<FieldDef> &fields);
+    void clearFields();
+    bool hasDeclaredFields() const { return m_declared; }
+    int fieldCount() const { return int(m_fields.size()); }
+    const FieldDef &field(int i) const { return m_fields[size_t(i)]; }
+    const std::vector<FieldDef> &fields() const { return m_fields; }
+    int fieldIndex(const QString &name) const;      // -1 when absent; any case
+    int requireField(const QString &name) const;   // throws "Field 'X' not found"
+
+    // Packet-level PARAMS kept across load and save (DEFAULT_ORDER, PRIMARY_KEY, LCID...).
+    Attributes &packetParams() { return m_params; }
+    const Attributes &packetParams() const { return m_params; }
+
+    // --- life
+    void open();    // an empty table with the declared fields (CreateDataSet)
+    void close();   // drops the rows, keeps the declared fields
+    bool isOpen() const { return m_open; }
+    void clear();   // removes every row without logging (EmptyDataSet + merge)
+
+    // Fields come from the query's columns unless declared (then each declared
+    // field must be among the columns). Opens the table with the rows unchanged.
+    void loadFromQuery(db::Query &query);
+
+    // --- rows of the view
+    int rowCount() const;
+    bool isEmpty() const { return rowCount() == 0; }
+    const db::Value &value(int row, int field) const;
+    const db::Value &value(int row, const QString &field) const { return value(row, requireField(field)); }
+    QString text(int row, const QString &field) const { return value(row, field).toString(); }
+    bool isNull(int row, const QString &field) const { return value(row, field).isNull(); }
+    void setValue(int row, int field, const db::Value &v);
+    void setValue(int row, const QString &field, const db::Value &v) { setValue(row, requireField(field), v); }
+    // Appends a posted record; fields not given are NULL. Returns its row in the
+    // view, or -1 when the filter hides it.
+    int appendRow(const QList<QPair<QString, db::Value>> &values = {});
+    int appendRecord(const std::vector<db::Value> &values);  // one value per field, in order
+    void deleteRow(int row);
+
+    quint64 recordId(int row) const;
+    int rowOfRecord(quint64 id) const;  // -1 when not in the view
+    RowState rowState(int row) const;
+    const db::Value &originalValue(int row, int field) const;
+
+    // Nested dataset of a record (read from packets); null when none.
+    Table *nested(int row, int field) const;
+
+    // --- order: "A;B;C", ascending, NULL first, texts by exact character order.
+    void setOrder(const QString &fields);
+    const QString &order() const { return m_orderText; }
+
+    // --- filter
+    void setFilter(const QString &expression);  // compiled now when fields are known
+    const QString &filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered; }
+    // Filter text and switch at once; an empty text switches filtering off.
+    void applyFilter(const QString &expression)
+    {
+        setFilter(expression);
+        setFiltered(!expression.trimmed().isEmpty());
+    }
+
+    // --- exact-match lookup in the view; fields as "A;B". Returns the first row
+    // in the view's order, or -1. Values are converted to the fields' types first.
+    int find(const QString &fields, const QList<db::Value> &values) const;
+    int find(const QString &field, const db::Value &value) const { return find(field, QList<db::Value>{value}); }
+
+    // --- change log
+    int changeCount() const;
+    void mergeChangeLog();
+    void cancelUpdates();
+    // Fields whose values must be unique among the records; a duplicate raises
+    // "Key violation".
+    void setUniqueKey(const QString &fields);  // "Key violation" on a duplicate
+
+    // Applies the pending changes to `table`, locating rows by `keyFields` only.
+    // Uses `open` when given and active, else starts a read-committed transaction;
+    // commits when every row went through (and merges the log), else rolls back.
+    ApplyResult applyUpdates(db::Connection &conn, const QString &table, const QStringList &keyFields,
+                             db::Transaction *open = nullptr);
+
+    // --- files
+    void loadFromFile(const QString &path);
+    void saveToFile(const QString &path) const;  // merged, UTF-8 packet
+    void loadFromPacket(const QByteArray &bytes);
+    QByteArray toPacket() const;
+
+    // --- observers (the item model)
+    enum class Change { Reset, RowValues };
+    using Listener = std::function<void(Change, int row)>;
+    int addListener(Listener l);
+    void removeListener(int id);
+
+    // Low-level access for the packet layer.
+    struct Record {
+        std::vector<db::Value> values;
+        std::unique_ptr<std::vector<db::Value>> original;
+        RowState state = RowState::Unchanged;
+        quint64 id = 0;
+        std::vector<std::shared_ptr<Table>> nested;  // by field index, when the table has nested fields
+    };
+    const std::vector<Record> &records() const { return m_records; }
+    // Replaces structure and rows at once (packet reader); records keep their states.
+    void assign(std::vector<FieldDef> fields, std::vector<Record> records, Attributes params);
+    quint64 nextId() { return ++m_lastId; }
+
+private:
+    [[noreturn]] void fail(const QString &message, Error::Kind kind = Error::Kind::DataSet) const;
+    void requireOpen() const;
+    void checkRow(int row) const;
+    void invalidate(bool structure = false);
+    void rebuildView() const;
+    bool viewLess(int a, int b) const;
+    int placeInView(size_t recordIndex);
+    void notify(Change c, int row = -1);
+    QString keyText(const std::vector<db::Value> &values, const std::vector<int> &fields) const;
+    void checkUnique(const Record &r, quint64 skipId) const;
+    std::vector<int> parseFieldList(const QString &fields) const;
+    void recompileFilter();
+    void adoptFields(std::vector<FieldDef> fields);
+
+    QString m_name;
+    std::vector<FieldDef> m_fields;
+    QHash<QString, int> m_fieldByUpperName;
+    bool m_declared = false;
+    bool m_open = false;
+    Attributes m_params;
+    std::vector<Record> m_records;
+    quint64 m_lastId = 0;
+
+    QString m_orderText;
+    std::vector<int> m_orderFields;
+    QString m_filterText;
+    bool m_filtered = false;
+    std::shared_ptr<const FilterExpr> m_filterExpr;
+    std::vector<int> m_uniqueKey;
+
+    mutable std::vector<int> m_view;  // record indices
+    mutable bool m_viewDirty = true;
+    mutable QHash<QString, QHash<QString, int>> m_indexes;  // lookup indices by field list
+
+    QList<QPair<int, Listener>> m_listeners;
+    int m_lastListener = 0;
+};
+
+}  // namespace mem

@@ -1,0 +1,110 @@
+#pragma once
+
+// The session context of a running program: its connections, the client's state
+// and fiscal year, the user, the PCASP engine, and the permission questions.
+// An ordinary object: the program creates one for the user interface, and a worker
+// thread that needs the database creates its own (with its own connections).
+
+#include "Configuration.h"
+#include "Connections.h"
+#include "UserCipher.h"
+#include "UserInterface.h"
+
+#include "DataAccess.h"
+#include "PCASP.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace shell {
+
+// Session values handed to the program by the product's main module.
+struct OpcoesSessao {
+    QString usuario;
+    QString codigo;
+    QString instalacao;  // --instalacao; empty: SIOPE_INSTALACAO or the executable's folder
+};
+
+// Adds --usuario, --codigo and --instalacao to a program's parser.
+void adicionaOpcoesSessao(QCommandLineParser &parser);
+// Reads them back; a missing or blank user raises shell::Erro with the text of
+// kMsgSemUsuario (there is no default user).
+OpcoesSessao leOpcoesSessao(const QCommandLineParser &parser);
+inline const QString kMsgSemUsuario = QStringLiteral(
+    "Usuário da sessão não informado. O programa deve ser iniciado pelo módulo principal, "
+    "com as opções --usuario NOME e --codigo CÓDIGO.");
+
+class Tdm;
+
+// The engine's data access over a session's connections.
+class TPCASPDataZELT : public pcasp::IPCASPDataAccess {
+public:
+    explicit TPCASPDataZELT(Tdm &dm) : m_dm(dm) {}
+    pcasp::Tabela ConsultaPCASP(const QString &sql) override;
+    pcasp::Tabela ConsultaBase(const QString &sql) override;
+
+private:
+    Tdm &m_dm;
+};
+
+class Tdm {
+public:
+    // Connects the current-year database (fatal when it is missing), reads the state
+    // and fiscal year from CADCLI and creates the PCASP engine (which connects the
+    // PCASP database for its first queries). `cifra` defaults to CifraUsuario with
+    // the configured key.
+    Tdm(const Configuracao &cfg, IUserInterface &ui, std::shared_ptr<const ICifraUsuario> cifra = {});
+    ~Tdm();  // disconnects the current-year and next-year databases
+    Tdm(const Tdm &) = delete;
+    Tdm &operator=(const Tdm &) = delete;
+
+    const Configuracao &cfg;
+    IUserInterface &ui;
+    ConexaoBanco Conexao;       // current year; connected for the session's life
+    ConexaoBanco ConexaoSeg;    // next year; connected on demand (may cancel silently)
+    ConexaoBanco ConexaoPCASP;  // PCASP; connected only while a query runs
+
+    QString est;  // CADCLI.EST
+    QString ANO;  // CADCLI.MEXER
+    QString USUARIO;
+    QString CODIGO_USUARIO;
+    std::shared_ptr<pcasp::IPCASP> PCASP_OBJ;  // uses this session: do not keep it beyond it
+    std::shared_ptr<pcasp::IPCASPDataAccess> dadosPCASP;
+
+    // Set once, from the program's options, before any window asks a permission.
+    void defineUsuario(const QString &usuario, const QString &codigo);
+
+    static QString GET_MODULO() { return QStringLiteral("SIOPE"); }
+    QString GET_USUARIO() const { return USUARIO; }
+    // Offered for fiscal years before 2020; a MEXER that is not a number raises ErroConversao.
+    bool Habilita_Empenho_Reserva();
+    // The trimmed VALOR of CONFIG_ZELT for the module and parameter; empty when absent.
+    QString RETORNA_PARAMETRO(const QString &modulo, const QString &parametro);
+
+    // Anyone but exactly "MASTER" sees only the entities of their PERMISSAO rows.
+    bool restrito() const { return USUARIO != u"MASTER"; }
+    QStringList entidadesPermitidas();
+    // Groups with at least one permitted entity and none that is not permitted.
+    QStringList grupoEntPermitidas();
+    bool permissaoConsolidado();
+
+    // "(DESDIS.EMPRESA=1 OR DESDIS.EMPRESA=4)" over the entities of a group; empty
+    // when the group has none.
+    QString FiltroGrupoEntidades(const QString &prefixo, const QString &grupo);
+
+    // A query on the current-year database, with bound parameters.
+    pcasp::Tabela consulta(const QString &sql, const QList<QPair<QString, db::Value>> &params = {});
+
+private:
+    QString codigoCifrado() const;
+
+    std::shared_ptr<const ICifraUsuario> m_cifra;
+};
+
+// The same condition on any connection (a worker's own, for instance).
+QString FiltroGrupoEntidades(db::Connection &conn, const QString &prefixo, const QString &grupo);
+
+}  // namespace shell

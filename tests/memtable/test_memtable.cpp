@@ -1,0 +1,363 @@
+#include "Database.h"
+#include "Table.h"
+#include "TableModel.h"
+#include "TestSupport.h"
+
+#include "QtPrint.h"
+
+#include <gtest/gtest.h>
+
+using db::Value;
+using mem::FieldDef;
+using mem::FieldType;
+using mem::RowState;
+using mem::Table;
+
+namespace {
+
+template <typename F>
+QString errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const mem::Error &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+// The expense intermediate table, a realistic shape for ordering and lookups.
+void defineExpense(Table &t)
+{
+    t.addField(FieldDef::text(QStringLiteral("PLANILHA"), 6));
+    t.addField(FieldDef::text(QStringLiteral("SUBFUNCAO"), 3));
+    t.addField(FieldDef::text(QStringLiteral("CODIGO"), 20));
+    t.addField(FieldDef::text(QStringLiteral("TIPO"), 2));
+    t.addField(FieldDef::of(QStringLiteral("VALOR1"), FieldType::Float8));
+    t.open();
+}
+
+QStringList column(const Table &t, const QString &field)
+{
+    QStringList out;
+    for (int r = 0; r < t.rowCount(); ++r) out << (t.isNull(r, field) ? QStringLiteral("<null>") : t.text(r, field));
+    return out;
+}
+
+}  // namespace
+
+TEST(MemTableFields, StoreConvertsCutsAndChecks)
+{
+    Table t(QStringLiteral("cdsTeste"));
+    t.addField(FieldDef::text(QStringLiteral("NOME"), 5, true));
+    FieldDef small = FieldDef::of(QStringLiteral("PEQUENO"), FieldType::Int8);
+    t.addField(small);
+    FieldDef perc = FieldDef::of(QStringLiteral("PercConsumo"), FieldType::Float8);
+    perc.minValue = 0;
+    perc.maxValue = 100;
+    t.addField(perc);
+    t.addField(FieldDef::fixed(QStringLiteral("VALOR"), 18, 2));
+    t.addField(FieldDef::of(QStringLiteral("DATA"), FieldType::Date));
+
+    EXPECT_EQ(errorOf([&] { t.appendRow({{QStringLiteral("NOME"), Value("x")}}); }),
+              QStringLiteral("Cannot perform this operation on a closed dataset"));
+    t.open();
+
+    const int r = t.appendRow({{QStringLiteral("NOME"), Value("Educação")}, {QStringLiteral("VALOR"), Value("12.345")},
+                               {QStringLiteral("DATA"), Value("31/01/2019")}, {QStringLiteral("PEQUENO"), Value("7")}});
+    EXPECT_EQ(t.text(r, QStringLiteral("NOME")), QStringLiteral("Educa"));  // cut to the width
+    EXPECT_EQ(t.value(r, QStringLiteral("VALOR")).kind(), Value::Kind::Decimal);
+    EXPECT_EQ(t.text(r, QStringLiteral("VALOR")), QStringLiteral("12.35"));  // exact, rounded to the decimals
+    EXPECT_EQ(t.value(r, QStringLiteral("DATA")).toDate(), QDate(2019, 1, 31));
+    EXPECT_EQ(t.value(r, QStringLiteral("PEQUENO")).toInt64(), 7);
+    EXPECT_TRUE(t.isNull(r, QStringLiteral("PercConsumo")));
+
+    // The texts the error translation recognises.
+    EXPECT_EQ(errorOf([&] { t.appendRow({{QStringLiteral("VALOR"), Value(1)}}); }), QStringLiteral("Field 'NOME' must have a value"));
+    EXPECT_EQ(errorOf([&] { t.setValue(r, QStringLiteral("PEQUENO"), Value(300)); }),
+              QStringLiteral("300 is not a valid value for field 'PEQUENO'. The allowed range is -128 to 127"));
+    EXPECT_EQ(errorOf([&] { t.setValue(r, QStringLiteral("PercConsumo"), Value(150.5)); }),
+              QStringLiteral("150.5 is not a valid value for field 'PercConsumo'. The allowed range is 0 to 100"));
+    EXPECT_EQ(errorOf([&] { t.value(r, QStringLiteral("NAOEXISTE")); }), QStringLiteral("cdsTeste: Field 'NAOEXISTE' not found"));
+    EXPECT_EQ(errorOf([&] { t.setValue(r, QStringLiteral("VALOR"), Value("abc")); }), QStringLiteral("'abc' is not a valid BCD value"));
+    EXPECT_EQ(errorOf([&] { t.setValue(r, QStringLiteral("DATA"), Value("32/01/2019")); }), QStringLiteral("'32/01/2019' is not a valid date"));
+    EXPECT_EQ(errorOf([&] { t.setValue(r, QStringLiteral("NOME"), Value()); }), QStringLiteral("Field 'NOME' must have a value"));
+    // A refused value leaves the row as it was.
+    EXPECT_EQ(t.value(r, QStringLiteral("PEQUENO")).toInt64(), 7);
+    EXPECT_EQ(t.text(r, QStringLiteral("NOME")), QStringLiteral("Educa"));
+}
+
+TEST(MemTableFields, UniqueKeyGivesKeyViolation)
+{
+    Table t;
+    t.addField(FieldDef::text(QStringLiteral("CODIGO"), 10));
+    t.addField(FieldDef::of(QStringLiteral("FICHA"), FieldType::Int32));
+    t.open();
+    t.setUniqueKey(QStringLiteral("CODIGO;FICHA"));
+    t.appendRow({{QStringLiteral("CODIGO"), Value("A")}, {QStringLiteral("FICHA"), Value(1)}});
+    t.appendRow({{QStringLiteral("CODIGO"), Value("A")}, {QStringLiteral("FICHA"), Value(2)}});
+    EXPECT_EQ(errorOf([&] { t.appendRow({{QStringLiteral("CODIGO"), Value("A")}, {QStringLiteral("FICHA"), Value("1")}}); }),
+              QStringLiteral("Key violation"));
+    EXPECT_EQ(errorOf([&] { t.setValue(1, QStringLiteral("FICHA"), Value(1)); }), QStringLiteral("Key violation"));
+    // A deleted record's key may be used again.
+    t.deleteRow(0);
+    EXPECT_NO_THROW(t.appendRow({{QStringLiteral("CODIGO"), Value("A")}, {QStringLiteral("FICHA"), Value(1)}}));
+}
+
+TEST(MemTableOrder, TextOrderFieldByFieldNullsFirst)
+{
+    Table t;
+    defineExpense(t);
+    const QList<QStringList> rows = {
+        {"173", "361", "33190110000", "FO"}, {"1176", "361", "33190110000", ""},  {"173", "361", "33190040000", "FM"},
+        {"173", "122", "33390390000", "FM"}, {"173", "361", "33190040000", "FO"}, {"", "361", "3", ""},
+    };
+    for (const QStringList &r : rows)
+        t.appendRow({{QStringLiteral("PLANILHA"), r[0].isEmpty() ? Value() : Value(r[0])}, {QStringLiteral("SUBFUNCAO"), Value(r[1])},
+                     {QStringLiteral("CODIGO"), Value(r[2])}, {QStringLiteral("TIPO"), Value(r[3])}});
+    t.setOrder(QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO;TIPO"));
+    QStringList seen;
+    for (int r = 0; r < t.rowCount(); ++r)
+        seen << t.text(r, QStringLiteral("PLANILHA")) + u'/' + t.text(r, QStringLiteral("SUBFUNCAO")) + u'/'
+                    + t.text(r, QStringLiteral("CODIGO")) + u'/' + t.text(r, QStringLiteral("TIPO"));
+    EXPECT_EQ(seen, (QStringList{"/361/3/", "1176/361/33190110000/", "173/122/33390390000/FM", "173/361/33190040000/FM",
+                                 "173/361/33190040000/FO", "173/361/33190110000/FO"}));
+    // A change to an ordered field moves the record; its id finds it again.
+    const quint64 id = t.recordId(0);
+    t.setValue(0, QStringLiteral("PLANILHA"), Value("999"));
+    EXPECT_EQ(t.rowOfRecord(id), t.rowCount() - 1);
+    // Appending into an ordered table puts the row in its place.
+    const int row = t.appendRow({{QStringLiteral("PLANILHA"), Value("2")}, {QStringLiteral("CODIGO"), Value("1")}});
+    EXPECT_EQ(t.text(row, QStringLiteral("PLANILHA")), QStringLiteral("2"));
+    EXPECT_EQ(t.text(row - 1, QStringLiteral("PLANILHA")), QStringLiteral("173"));
+    EXPECT_EQ(errorOf([&] { t.setOrder(QStringLiteral("PLANILHA;XX")); }), QStringLiteral("Field 'XX' not found"));
+}
+
+TEST(MemTableLookup, ExactMatchOnOneOrSeveralFields)
+{
+    Table t;
+    t.addField(FieldDef::text(QStringLiteral("CODIGO"), 30));
+    t.addField(FieldDef::text(QStringLiteral("CHAVE"), 30));
+    t.addField(FieldDef::of(QStringLiteral("FICHA"), FieldType::Int32));
+    t.addField(FieldDef::fixed(QStringLiteral("VALOR"), 18, 2));
+    t.open();
+    t.appendRow({{QStringLiteral("CODIGO"), Value("33190110")}, {QStringLiteral("CHAVE"), Value("N")}, {QStringLiteral("FICHA"), Value(1)}});
+    t.appendRow({{QStringLiteral("CODIGO"), Value("3319011")}, {QStringLiteral("CHAVE"), Value("#1")}, {QStringLiteral("FICHA"), Value(2)},
+                 {QStringLiteral("VALOR"), Value(db::Decimal{150, -2})}});
+    t.appendRow({{QStringLiteral("CODIGO"), Value("3319011")}, {QStringLiteral("CHAVE"), Value("N")}, {QStringLiteral("FICHA"), Value(3)}});
+
+    EXPECT_EQ(t.find(QStringLiteral("CODIGO"), Value("3319011")), 1);
+    EXPECT_EQ(t.find(QStringLiteral("CODIGO"), Value("331901")), -1);  // equal, not a prefix
+    EXPECT_EQ(t.find(QStringLiteral("CODIGO;CHAVE"), {Value("3319011"), Value("N")}), 2);
+    EXPECT_EQ(t.find(QStringLiteral("FICHA"), Value("3")), 2);      // text converted to the field's type
+    EXPECT_EQ(t.find(QStringLiteral("FICHA"), Value("abc")), -1);   // no number matches a non-number
+    EXPECT_EQ(t.find(QStringLiteral("VALOR"), Value(1.5)), 1);      // 1.50 and 1.5 are one value
+    EXPECT_EQ(t.find(QStringLiteral("VALOR"), Value()), 0);         // NULL finds NULL
+    EXPECT_EQ(t.find(QStringLiteral("CODIGO"), Value(QString(40, u'3'))), -1);  // longer than the width: no match
+
+    // The index follows changes, filters and order.
+    t.setValue(0, QStringLiteral("CODIGO"), Value("999"));
+    EXPECT_EQ(t.find(QStringLiteral("CODIGO"), Value("999")), 0);
+    t.applyFilter(QStringLiteral("CHAVE = 'N'"));
+    EXPECT_EQ(t.find(QStringLiteral("CODIGO"), Value("3319011")), 1);
+    t.setOrder(QStringLiteral("FICHA"));
+    t.applyFilter({});
+    EXPECT_EQ(t.find(QStringLiteral("FICHA"), Value(2)), 1);
+}
+
+TEST(MemTableChanges, TrackInsertModifyDeleteMergeAndCancel)
+{
+    Table t;
+    t.addField(FieldDef::of(QStringLiteral("FICHA"), FieldType::Int32));
+    t.addField(FieldDef::text(QStringLiteral("CONTA_SIOPE"), 25));
+    t.open();
+    for (int i = 1; i <= 3; ++i) t.appendRow({{QStringLiteral("FICHA"), Value(i)}, {QStringLiteral("CONTA_SIOPE"), Value("A")}});
+    t.mergeChangeLog();
+    EXPECT_EQ(t.changeCount(), 0);
+
+    t.setValue(0, QStringLiteral("CONTA_SIOPE"), Value("B"));
+    t.setValue(0, QStringLiteral("CONTA_SIOPE"), Value("C"));
+    EXPECT_EQ(t.rowState(0), RowState::Modified);
+    EXPECT_EQ(t.originalValue(0, 1).toString(), QStringLiteral("A"));  // the first original survives edits
+    t.deleteRow(1);
+    EXPECT_EQ(t.rowCount(), 2);
+    const int ins = t.appendRow({{QStringLiteral("FICHA"), Value(9)}});
+    EXPECT_EQ(t.rowState(ins), RowState::Inserted);
+    t.setValue(ins, QStringLiteral("CONTA_SIOPE"), Value("X"));
+    EXPECT_EQ(t.rowState(ins), RowState::Inserted);  // still an insertion
+    EXPECT_EQ(t.changeCount(), 3);
+    // Setting the same value again is no change.
+    t.setValue(1, QStringLiteral("CONTA_SIOPE"), Value("A"));
+    EXPECT_EQ(t.rowState(1), RowState::Unchanged);
+
+    t.cancelUpdates();
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_EQ(column(t, QStringLiteral("CONTA_SIOPE")), (QStringList{"A", "A", "A"}));
+
+    // Deleting an insertion leaves no trace.
+    const int again = t.appendRow({{QStringLiteral("FICHA"), Value(10)}});
+    t.deleteRow(again);
+    EXPECT_EQ(t.changeCount(), 0);
+
+    t.deleteRow(2);
+    t.setValue(0, QStringLiteral("CONTA_SIOPE"), Value());
+    t.mergeChangeLog();
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_EQ(column(t, QStringLiteral("CONTA_SIOPE")), (QStringList{"<null>", "A"}));
+    EXPECT_EQ(t.originalValue(0, 1).isNull(), true);
+}
+
+TEST(MemTableModel, FollowsTheTable)
+{
+    Table t;
+    t.addField(FieldDef::text(QStringLiteral("CODIGO"), 10));
+    t.addField(FieldDef::of(QStringLiteral("VALOR"), FieldType::Float8));
+    t.open();
+    mem::TableModel m(&t);
+    m.setEditable(true);
+    int resets = 0, changes = 0;
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    t.appendRow({{QStringLiteral("CODIGO"), Value("B")}, {QStringLiteral("VALOR"), Value(2.5)}});
+    t.appendRow({{QStringLiteral("CODIGO"), Value("A")}});
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.columnCount(), 2);
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODIGO"));
+    EXPECT_EQ(m.data(m.index(0, 1)).toString(), QStringLiteral("2.5"));
+    EXPECT_TRUE(m.setData(m.index(1, 1), QStringLiteral("7")));
+    EXPECT_EQ(t.value(1, 1).toDouble(), 7.0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(m.setData(m.index(1, 1), QStringLiteral("sete")));
+    EXPECT_EQ(m.lastError(), QStringLiteral("'sete' is not a valid floating point value"));
+    t.setOrder(QStringLiteral("CODIGO"));
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("A"));
+    EXPECT_EQ(m.data(m.index(0, 0), mem::TableModel::RowStateRole).toInt(), int(RowState::Inserted));
+    EXPECT_GE(resets, 3);
+}
+
+// --- the database side
+
+class MemTableDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db.exec({QStringLiteral("CREATE TABLE RECDIS (FICHA INTEGER NOT NULL PRIMARY KEY, CODRE VARCHAR(25), "
+                                  "CONTA_SIOPE VARCHAR(25), VALOR NUMERIC(15,2), DATA DATE)"),
+                   QStringLiteral("CREATE TABLE RECTAB (CODRE VARCHAR(25) NOT NULL PRIMARY KEY, NOMRE VARCHAR(60))"),
+                   QStringLiteral("INSERT INTO RECTAB VALUES ('1.1', 'IMPOSTOS')"),
+                   QStringLiteral("INSERT INTO RECTAB VALUES ('1.1.1', 'IPTU')"),
+                   QStringLiteral("INSERT INTO RECDIS VALUES (1, '1.1', NULL, 10.50, '2019-01-31')"),
+                   QStringLiteral("INSERT INTO RECDIS VALUES (2, '1.1.1', '4111', NULL, NULL)"),
+                   QStringLiteral("INSERT INTO RECDIS VALUES (3, '1.1', 'X', 1, NULL)")});
+        m_conn.open(m_db.params());
+    }
+
+    void load(Table &t)
+    {
+        db::Transaction tr(m_conn, db::TransactionOptions::report());
+        db::Query q(tr, QStringLiteral("SELECT RECDIS.CONTA_SIOPE, RECDIS.FICHA, RECDIS.CODRE, RECTAB.NOMRE, RECDIS.VALOR, "
+                                       "UPPER(RECTAB.NOMRE) AS GRANDE FROM RECDIS INNER JOIN RECTAB ON RECTAB.CODRE = RECDIS.CODRE "
+                                       "ORDER BY RECDIS.FICHA"));
+        q.execute();
+        t.loadFromQuery(q);
+        tr.commit();
+    }
+
+    QStringList dbColumn(const QString &sql)
+    {
+        QStringList out;
+        db::Transaction tr(m_conn, db::TransactionOptions::report());
+        db::Query q(tr, sql);
+        q.execute();
+        while (q.next()) out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+        return out;
+    }
+
+    testsupport::ScratchDatabase m_db;
+    db::Connection m_conn;
+};
+
+TEST_F(MemTableDb, LoadFromQueryTypesTheFields)
+{
+    Table t;
+    load(t);
+    ASSERT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(t.field(t.requireField(QStringLiteral("FICHA"))).type, FieldType::Int32);
+    EXPECT_TRUE(t.field(t.requireField(QStringLiteral("FICHA"))).required);
+    EXPECT_EQ(t.field(t.requireField(QStringLiteral("CODRE"))).width, 25);
+    const FieldDef &valor = t.field(t.requireField(QStringLiteral("VALOR")));
+    EXPECT_EQ(valor.type, FieldType::Fixed);
+    EXPECT_EQ(valor.decimals, 2);
+    EXPECT_EQ(t.text(0, QStringLiteral("VALOR")), QStringLiteral("10.50"));
+    EXPECT_TRUE(t.isNull(0, QStringLiteral("CONTA_SIOPE")));
+
+    // Declared fields must all be in the query.
+    Table declared(QStringLiteral("cdsReceita"));
+    declared.addField(FieldDef::text(QStringLiteral("CONTA_SIOPE"), 25));
+    declared.addField(FieldDef::text(QStringLiteral("FALTANDO"), 5));
+    EXPECT_EQ(errorOf([&] { load(declared); }), QStringLiteral("cdsReceita: Field 'FALTANDO' not found"));
+}
+
+TEST_F(MemTableDb, ApplyWritesChangedColumnsByKeyAndMerges)
+{
+    Table t;
+    load(t);
+    t.setValue(0, QStringLiteral("CONTA_SIOPE"), Value("4112"));
+    t.setValue(1, QStringLiteral("CONTA_SIOPE"), Value());
+    t.setValue(1, QStringLiteral("NOMRE"), Value("joined column, not written"));
+    const mem::ApplyResult r = t.applyUpdates(m_conn, QStringLiteral("RECDIS"), {QStringLiteral("FICHA")});
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.applied, 2);
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT CONTA_SIOPE FROM RECDIS ORDER BY FICHA")), (QStringList{"4112", "<null>", "X"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT NOMRE FROM RECTAB ORDER BY CODRE")), (QStringList{"IMPOSTOS", "IPTU"}));
+
+    // Insert and delete go by key too.
+    t.appendRow({{QStringLiteral("FICHA"), Value(7)}, {QStringLiteral("CODRE"), Value("1.1")}, {QStringLiteral("VALOR"), Value("3.25")},
+                 {QStringLiteral("GRANDE"), Value("computed, not written")}});
+    t.deleteRow(2);
+    EXPECT_TRUE(t.applyUpdates(m_conn, QStringLiteral("RECDIS"), {QStringLiteral("FICHA")}).ok());
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT FICHA || ':' || VALOR FROM RECDIS ORDER BY FICHA")), (QStringList{"1:10.50", "<null>", "7:3.25"}));
+}
+
+TEST_F(MemTableDb, FailedRowsRollBackAndStayPending)
+{
+    Table t;
+    load(t);
+    t.setValue(0, QStringLiteral("CONTA_SIOPE"), Value("OK"));
+    t.appendRow({{QStringLiteral("FICHA"), Value(2)}, {QStringLiteral("CODRE"), Value("dup")}});  // primary key taken
+    m_conn.execute(QStringLiteral("DELETE FROM RECDIS WHERE FICHA = 3"));
+    t.setValue(2, QStringLiteral("CONTA_SIOPE"), Value("gone"));  // row 3 no longer in the database
+
+    const mem::ApplyResult r = t.applyUpdates(m_conn, QStringLiteral("RECDIS"), {QStringLiteral("FICHA")});
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(r.applied, 1);
+    ASSERT_EQ(r.failures.size(), 2);
+    // In record order: the vanished row first, then the insertion.
+    EXPECT_EQ(r.failures[0].message, QStringLiteral("Record not found or changed by another user"));
+    EXPECT_TRUE(r.failures[1].message.contains(QStringLiteral("PRIMARY or UNIQUE KEY"))) << r.failures[1].message.toStdString();
+    EXPECT_EQ(t.changeCount(), 3);  // nothing merged: the transaction was rolled back
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT CONTA_SIOPE FROM RECDIS ORDER BY FICHA")), (QStringList{"<null>", "4111"}));
+
+    // Fixing the rows and applying again writes everything.
+    t.deleteRow(t.find(QStringLiteral("CODRE"), Value("dup")));
+    t.cancelUpdates();
+    t.setValue(0, QStringLiteral("CONTA_SIOPE"), Value("OK"));
+    EXPECT_TRUE(t.applyUpdates(m_conn, QStringLiteral("RECDIS"), {QStringLiteral("FICHA")}).ok());
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT CONTA_SIOPE FROM RECDIS ORDER BY FICHA")), (QStringList{"OK", "4111"}));
+}
+
+TEST_F(MemTableDb, ApplyWorksInsideAnOpenTransaction)
+{
+    Table t;
+    load(t);
+    db::Transaction shared(m_conn);
+    t.setValue(0, QStringLiteral("CONTA_SIOPE"), Value("T"));
+    EXPECT_TRUE(t.applyUpdates(m_conn, QStringLiteral("RECDIS"), {QStringLiteral("FICHA")}, &shared).ok());
+    EXPECT_FALSE(shared.isActive());  // committed by the apply
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT CONTA_SIOPE FROM RECDIS WHERE FICHA = 1")), QStringList{"T"});
+    // Nothing pending: no transaction is touched.
+    db::Transaction idle(m_conn);
+    EXPECT_TRUE(t.applyUpdates(m_conn, QStringLiteral("RECDIS"), {QStringLiteral("FICHA")}, &idle).ok());
+    EXPECT_TRUE(idle.isActive());
+}
