@@ -1,0 +1,814 @@
+#include "GeradorBimestral.h"
+
+#include "Sql.h"
+
+#include "Configuration.h"
+#include "Database.h"
+#include "Errors.h"
+#include "IniFile.h"
+#include "Layout.h"
+#include "Session.h"
+#include "UserInterface.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include "Win1252.h"
+
+namespace generation {
+
+using shell::Botao;
+using shell::Icone;
+
+namespace {
+
+const QString kArqReceita = QStringLiteral("IMPORTAR_RECEITA_SIOPE.XML");
+const QString kArqRecNao = QStringLiteral("REC_NAO_CSV_SIOPE.XML");
+const QString kArqDespesa = QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML");
+const QString kArqDepNao = QStringLiteral("DEP_NAO_CSV_SIOPE.XML");
+const QString kArqRelReceita = QStringLiteral("IMPORTAR_RECEITA_SIOPE_RELATORIO.XML");
+
+const QString kMsgParametro = QStringLiteral(
+    "Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do Módulo \"Arquivos Auxiliares (Tabdef)\"");
+const QString kMsgFalhaEscrita = QStringLiteral(
+    "Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n"
+    "Se o aplicativo do \"SIOPE\" estiver em execução feche-o e tente novamente!");
+
+const QString kListaSubfuncoes =
+    QStringLiteral("'121','122','123','125','126','128','131','306','331','841','842','843','844','846'");
+
+mem::FieldDef valor(const QString &nome) { return mem::FieldDef::of(nome, mem::FieldType::Float8); }
+
+std::vector<mem::FieldDef> camposReceita()
+{
+    return {mem::FieldDef::text("PREFIXO", 2), mem::FieldDef::text("EMPRESA", 3), mem::FieldDef::text("PLANILHA", 6),
+            mem::FieldDef::text("CODIGO", 20),  mem::FieldDef::text("DESCRICAO", 80), valor("VALOR1"), valor("VALOR2"),
+            valor("VALOR3"), valor("VALOR4"), valor("VALOR5")};
+}
+
+std::vector<mem::FieldDef> camposRecNao()
+{
+    return {mem::FieldDef::text("PREFIXO", 2),   mem::FieldDef::text("EMPRESA", 3),    mem::FieldDef::text("PLANILHA", 6),
+            mem::FieldDef::text("CODIGO", 20),   mem::FieldDef::text("DESCRICAO", 80), mem::FieldDef::text("GRUPO", 3),
+            mem::FieldDef::text("NOME_GRUPO", 80), valor("VALOR1"), valor("VALOR2"), valor("VALOR3")};
+}
+
+std::vector<mem::FieldDef> camposDespesa()
+{
+    return {mem::FieldDef::text("PREFIXO", 2),        mem::FieldDef::text("EMPRESA", 3),   mem::FieldDef::text("PLANILHA", 6),
+            mem::FieldDef::text("SUBFUNCAO", 3),      mem::FieldDef::text("CODIGO", 20),   mem::FieldDef::text("DESCRICAO", 80),
+            mem::FieldDef::text("NOME_PLANILHA", 120), mem::FieldDef::text("TIPO", 2),     mem::FieldDef::text("FUNDEB_COPIA", 1),
+            valor("VALOR1"), valor("VALOR2"), valor("VALOR3"), valor("VALOR4"), valor("VALOR5")};
+}
+
+std::vector<mem::FieldDef> camposDepNao()
+{
+    return {mem::FieldDef::text("PREFIXO", 2),   mem::FieldDef::text("EMPRESA", 3),    mem::FieldDef::text("PLANILHA", 6),
+            mem::FieldDef::text("SUBFUNCAO", 3), mem::FieldDef::text("CODIGO", 20),    mem::FieldDef::text("DESCRICAO", 80),
+            mem::FieldDef::text("GRUPO", 3),     mem::FieldDef::text("TIPO", 2),       mem::FieldDef::text("NOME_GRUPO", 80),
+            valor("VALOR1"), valor("VALOR2"), valor("VALOR3"), valor("VALOR4"), valor("VALOR5")};
+}
+
+std::vector<mem::FieldDef> camposRelReceita()
+{
+    return {mem::FieldDef::text("PREFIXO", 2),  mem::FieldDef::text("EMPRESA", 3),    mem::FieldDef::text("PLANILHA", 6),
+            mem::FieldDef::text("CODIGO", 20),  mem::FieldDef::text("DESCRICAO", 80), mem::FieldDef::text("GRUPO", 20),
+            mem::FieldDef::text("NOME_GRUPO", 20), valor("VALOR1"), valor("VALOR2"), valor("VALOR3")};
+}
+
+// Adds an amount to a column kept in whole cents; an empty column takes the value.
+void soma(mem::Table &t, int row, const QString &campo, const db::Value &v)
+{
+    const db::Value atual = t.value(row, campo);
+    const qint64 c = centavos(v.toDouble()) + (atual.isNull() ? 0 : centavos(atual.toDouble()));
+    t.setValue(row, campo, double(c) / 100.0);
+}
+
+db::Value emCentavos(const db::Value &v) { return v.isNull() ? db::Value() : db::Value(double(centavos(v.toDouble())) / 100.0); }
+
+struct Chamada {
+    QString subfuncao;  // empty: the subfunction list
+    QString tipos;
+    QString campo;
+    QString titulo;  // empty: the sheet's title
+};
+
+const QList<Chamada> kFolhaPropria = {
+    {"242", "", "664", ""}, {"243", "", "665", ""}, {"271", "", "238", ""}, {"272", "", "239", ""},
+    {"273", "", "240", ""}, {"274", "", "173", ""}, {"361", "", "7", ""},   {"362", "", "189", ""},
+    {"363", "", "298", ""}, {"364", "", "307", ""},
+    {"365", "'CR'", "712", "Despesas Próprias Custeadas Com Impostos e Transferências - Creche"},
+    {"365", "'PE'", "11", "Despesas Próprias Custeadas Com Impostos e Transferências - Pré-Escola"},
+    {"366", "", "", ""},  {"367", "'CR','PE','EF'", "", ""}, {"368", "'CR','PE','EF'", "", ""},
+    {"392", "", "337", ""}, {"695", "", "608", ""}, {"722", "", "338", ""}, {"812", "", "602", ""},
+    {"813", "", "609", ""}, {"", "", "", ""},
+};
+
+const QList<Chamada> kFolhaFundeb = {
+    {"361", "", "32", ""},
+    {"365", "'CR'", "730", "Despesas com o FUNDEB - Creche"},
+    {"365", "'PE'", "359", "Despesas com o FUNDEB - Pré-Escola"},
+    {"366", "", "", ""}, {"367", "'PE','CR','EF'", "", ""}, {"368", "'PE','CR','EF'", "", ""}, {"", "", "", ""},
+};
+
+const QList<Chamada> kFolhaVinculada = {
+    {"361", "", "1176", ""}, {"362", "", "1190", ""}, {"363", "", "1217", ""}, {"364", "", "1205", ""},
+    {"365", "'CR'", "1229", "Despesas Custeadas c/ Recurso Vinculado - (Creche)"},
+    {"365", "'PE'", "1242", "Despesas Custeadas c/ Recurso Vinculado - (Pré-Escola)"},
+    {"366", "", "", ""}, {"367", "'PE','CR','EF'", "", ""}, {"368", "'PE','CR','EF'", "", ""}, {"", "", "", ""},
+};
+
+const QList<Chamada> kFolhaSalario = {
+    {"361", "", "771", ""}, {"362", "", "784", ""}, {"363", "", "797", ""},
+    {"365", "'CR'", "808", "Salario Educação - (Creche)"},
+    {"365", "'PE'", "820", "Salario Educação - (Pré-Escola)"},
+    {"366", "", "", ""}, {"367", "'PE','CR','EF'", "", ""}, {"368", "'PE','CR','EF'", "", ""}, {"", "", "", ""},
+};
+
+bool ehNumeroInteiro(const QString &s)
+{
+    if (s.isEmpty() || s.size() > 9) return false;
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+}  // namespace
+
+// One run's state: rebuilt by every GERA_ARQUIVO, nothing survives it.
+struct TdmGeradorBimestral::Impl {
+    shell::Tdm &dm;
+    shell::IUserInterface &ui;
+    TTela &tela;
+    IImpressaoGeracao *impressao;
+    QChar separador;
+    std::function<bool(const QByteArray &)> interceptaLinha;
+
+    QString FILTRO_CONTAS, FILTRO_CONTAS_DED;
+    bool PARTE_FUNDEB = false;
+    QString ANO, est, DTI, DTF, D, PathCSV;
+    QString PREFIXO, PLANILHA, CODIGO_VALIDO, STATUS_TXT;
+    int I = 0;
+    int linhaStatus = -1;
+    bool sextoBimestre = false;
+    QString pastaDados, pastaTabdef;
+    std::unique_ptr<siope::Layout> layout = std::make_unique<siope::Layout>();  // the one held in dm.QrAux1
+    std::unique_ptr<QSaveFile> csv;
+    bool falhaEscrita = false;
+
+    Impl(shell::Tdm &d, shell::IUserInterface &u, TTela &t, IImpressaoGeracao *imp, QChar sep)
+        : dm(d), ui(u), tela(t), impressao(imp), separador(sep)
+    {
+        // Built when the generator is created, from the session's state.
+        FILTRO_CONTAS = RETORNA_FILTROCONTAS_RE(dm.est);
+        FILTRO_CONTAS_DED = RETORNA_FILTROCONTAS_REF(dm.est);
+    }
+
+    QString arquivo(const QString &nome) const { return pastaDados + nome; }
+    QString dataSql(const QString &dma) const { return QString(dma).replace(u'/', u'.'); }
+    QDate data(const QString &dma) const { return QDate::fromString(dma, QStringLiteral("dd/MM/yyyy")); }
+    QString anoSeguinte() const { return QString::number(shell::paraInteiro(ANO) + 1); }
+    QString entidade() { return tela.LE_EDIT(Edicao::Empresa).trimmed(); }
+
+    void aviso(const QString &texto) { ui.mensagem(texto, QString(), Icone::Aviso, Botao::Ok, Botao::Ok); }
+    void informacao(const QString &texto) { ui.mensagem(texto, QString(), Icone::Informacao, Botao::Ok, Botao::Ok); }
+    bool pergunta(const QString &texto)
+    {
+        return ui.mensagem(texto, QString(), Icone::Confirmacao, Botao::Sim | Botao::Nao, Botao::Sim) == Botao::Sim;
+    }
+
+    void MOSTRA_STATUS(const QString &texto, const QString &status)
+    {
+        if (status == u"2") {
+            linhaStatus = tela.adicionaLinhaStatus(texto, SendoPreenchido);
+            tela.ESCREVE_LABEL_TEXTO(Rotulo::Gerando, texto);
+            tela.processaMensagens();
+        } else if (status == u"3") {
+            tela.mudaImagemStatus(linhaStatus, NenhumaInformacao);
+        } else {
+            tela.completaLinhaStatus(linhaStatus, QString::number(I),
+                                     QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")), status.toInt());
+            tela.processaMensagens();
+        }
+    }
+
+    void gauge(Medidor m, int posicao, int maximo = -99) { tela.AJUSTA_GAUGE(m, posicao, false, maximo); }
+    void passo(Medidor m) { tela.AJUSTA_GAUGE(m, 0, true, 0); }
+
+    std::unique_ptr<mem::Table> carrega(const QString &nome, const std::vector<mem::FieldDef> &campos, const QString &ordem = {})
+    {
+        auto tp = std::make_unique<mem::Table>(nome);
+        mem::Table &t = *tp;
+        if (QFile::exists(arquivo(nome))) {
+            t.loadFromFile(arquivo(nome));
+        } else {
+            t.setFields(campos);
+            t.open();
+        }
+        if (!ordem.isEmpty()) t.setOrder(ordem);
+        return tp;
+    }
+
+    void criaVazia(const QString &nome, const std::vector<mem::FieldDef> &campos)
+    {
+        QFile::remove(arquivo(nome));
+        mem::Table t(nome);
+        t.setFields(campos);
+        t.open();
+        t.saveToFile(arquivo(nome));
+    }
+
+    std::unique_ptr<mem::Table> consulta(db::Connection &c, const QString &sql, const QList<QPair<QString, db::Value>> &params = {})
+    {
+        db::Transaction tr(c, db::TransactionOptions::report());
+        db::Query q(tr, sql);
+        q.bindAll(params);
+        q.execute();
+        auto t = std::make_unique<mem::Table>();
+        t->loadFromQuery(q);
+        q.close();
+        tr.commit();
+        return t;
+    }
+
+    qint64 conta(db::Connection &c, const QString &sql)
+    {
+        db::Transaction tr(c, db::TransactionOptions::report());
+        db::Query q(tr, sql);
+        q.execute();
+        const qint64 n = q.next() ? q.value(0).toInt64() : 0;
+        q.close();
+        tr.commit();
+        return n;
+    }
+
+    // Appends one line; false (after telling the user) when it could not be written.
+    bool escreveLinha(const QStringList &campos)
+    {
+        const QByteArray linha = db::toWin1252(campos.join(D)) + "\r\n";
+        bool ok = interceptaLinha ? interceptaLinha(linha) : true;
+        if (ok) ok = csv->write(linha) == linha.size() && csv->flush();
+        if (!ok) {
+            falhaEscrita = true;
+            informacao(kMsgFalhaEscrita);
+        }
+        return ok;
+    }
+
+    QString valorCsv(const db::Value &v) const { return formataValorCsv(v.isNull() ? 0 : centavos(v.toDouble()), separador); }
+
+    // ---- revenue ----------------------------------------------------------------
+
+    void CRIA_TABELA_RECEITA()
+    {
+        criaVazia(kArqReceita, camposReceita());
+        criaVazia(kArqRecNao, camposRecNao());
+    }
+
+    void acumulaReceita(db::Connection &c, bool seguinte)
+    {
+        auto r_p = consulta(c, sqlReceita(FILTRO_CONTAS, seguinte),
+                                {{"DATAINI", data(DTI)}, {"DATAFIM", data(DTF)}}); mem::Table &r = *r_p;
+        const QString ent = entidade();
+        r.applyFilter(ent.isEmpty() ? QString() : QStringLiteral(" EMPRESANOME = ") + ent + u' ');
+        gauge(Medidor::Parte, -99, r.rowCount());
+        if (r.isEmpty()) {
+            STATUS_TXT = QStringLiteral("3");
+            return;
+        }
+        auto t_p = carrega(kArqReceita, camposReceita()); mem::Table &t = *t_p;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            CODIGO_VALIDO = r.text(i, "CODRE");
+            const db::Value orcada = r.value(i, "ORCADA_INICIAL_ANTERIOR");
+            const int achou = t.find(QStringLiteral("CODIGO"), db::Value(CODIGO_VALIDO));
+            if (achou >= 0) {
+                if (seguinte) {
+                    soma(t, achou, "VALOR3", orcada);
+                } else {
+                    soma(t, achou, "VALOR1", orcada);
+                    soma(t, achou, "VALOR2", r.value(i, "REALIZADO_ANTERIOR"));
+                }
+            } else if (seguinte) {
+                t.appendRow({{"PREFIXO", PREFIXO}, {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", PLANILHA},
+                             {"CODIGO", CODIGO_VALIDO}, {"DESCRICAO", r.value(i, "DESCRICAO")}, {"VALOR3", emCentavos(orcada)}});
+            } else {
+                t.appendRow({{"PREFIXO", PREFIXO}, {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", PLANILHA},
+                             {"CODIGO", CODIGO_VALIDO}, {"DESCRICAO", r.value(i, "DESCRICAO")},
+                             {"VALOR1", emCentavos(orcada)}, {"VALOR2", emCentavos(r.value(i, "REALIZADO_ANTERIOR"))}});
+            }
+            ++I;
+            passo(Medidor::Parte);
+        }
+        t.saveToFile(arquivo(kArqReceita));
+    }
+
+    void GERA_RECEITA()
+    {
+        if (!tela.ESTA_MARCADO(Caixa::Receitas)) return;
+        CRIA_TABELA_RECEITA();
+        PREFIXO = QStringLiteral("V");
+        PLANILHA = QStringLiteral("1");
+
+        MOSTRA_STATUS(QStringLiteral("Balancete da Receita - Exercicio ") + ANO, QStringLiteral("2"));
+        STATUS_TXT = QStringLiteral("1");
+        I = 0;
+        gauge(Medidor::Parte, 0);
+        acumulaReceita(dm.Conexao.abre(), false);
+        passo(Medidor::Todos);
+        MOSTRA_STATUS(QStringLiteral("Balancete da Receita - Exercicio ") + ANO, STATUS_TXT);
+
+        if (sextoBimestre) {
+            MOSTRA_STATUS(QStringLiteral("Balancete da Receita - Exercicio ") + anoSeguinte(), QStringLiteral("2"));
+            STATUS_TXT = QStringLiteral("1");
+            I = 0;
+            gauge(Medidor::Parte, 0);
+            acumulaReceita(dm.ConexaoSeg.abre(), true);
+            MOSTRA_STATUS(QStringLiteral("Balancete da Receita Exercicio ") + anoSeguinte(), STATUS_TXT);
+        }
+        escreveReceita();
+    }
+
+    void escreveReceita()
+    {
+        I = 0;
+        MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Receita"), QStringLiteral("2"));
+        STATUS_TXT = QStringLiteral("1");
+        gauge(Medidor::Parte, 0);
+        auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO")); mem::Table &t = *t_p;
+        auto nao_p = carrega(kArqRecNao, camposRecNao()); mem::Table &nao = *nao_p;
+        if (t.isEmpty()) {
+            STATUS_TXT = QStringLiteral("3");
+        } else {
+            gauge(Medidor::Parte, -99, t.rowCount());
+            for (int i = 0; i < t.rowCount(); ++i) {
+                const QString codigo = t.text(i, "CODIGO");
+                if (!layout->hasCode(codigo)) {
+                    const GrupoReceita g = grupoReceita(codigo);
+                    nao.appendRow({{"PREFIXO", t.value(i, "PREFIXO")}, {"EMPRESA", t.value(i, "EMPRESA")},
+                                   {"PLANILHA", t.value(i, "PLANILHA")}, {"CODIGO", codigo},
+                                   {"DESCRICAO", t.value(i, "DESCRICAO")}, {"GRUPO", g.grupo}, {"NOME_GRUPO", g.nome},
+                                   {"VALOR1", t.value(i, "VALOR1")}, {"VALOR2", t.value(i, "VALOR2")},
+                                   {"VALOR3", t.value(i, "VALOR3")}});
+                }
+                if (!escreveLinha({t.text(i, "PREFIXO"), t.text(i, "EMPRESA"), t.text(i, "PLANILHA"), FORMATA_CODIGO(codigo),
+                                   t.text(i, "DESCRICAO").trimmed(), valorCsv(t.value(i, "VALOR1")),
+                                   valorCsv(t.value(i, "VALOR2")), valorCsv(t.value(i, "VALOR3"))}))
+                    return;  // the pass ends here: no left-out list, no offer
+                ++I;
+                passo(Medidor::Parte);
+            }
+        }
+        passo(Medidor::Todos);
+        MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Receita"), STATUS_TXT);
+        nao.saveToFile(arquivo(kArqRecNao));
+
+        auto log_p = carrega(kArqRecNao, camposRecNao(), QStringLiteral("CODIGO")); mem::Table &log = *log_p;
+        if (!log.isEmpty()
+            && pergunta(QStringLiteral("Existem Receitas Que Não Serão Importadas Automáticamente!\rEssas Receitas Terão Que "
+                                       "Ser Cadastradas Manualmente!\r\rDeseja Visualizar o Relatório Com Essas Receitas e "
+                                       "Seus Respectivos Valores?")))
+            imprime(RelatorioGeracao::RelLog, kArqRecNao, QStringLiteral("CODIGO"),
+                    {QStringLiteral("Previsão Atualizada ") + ANO, QStringLiteral("Receitas Realizadas ") + ANO,
+                     QStringLiteral("Receitas Orçadas ") + anoSeguinte()});
+    }
+
+    // ---- expense ----------------------------------------------------------------
+
+    void CRIA_TABELA_DESPESA()
+    {
+        criaVazia(kArqDespesa, camposDespesa());
+        criaVazia(kArqDepNao, camposDepNao());
+    }
+
+    static QString corta3(const QString &s) { return s.left(3); }
+
+    struct Contexto {
+        Construtor construtor;
+        QString prefixo, campoPadrao, entidade, tipos, funcao, subfuncao, titulo;
+        bool lista = false;
+        QString condTipo, condSubfuncao, condEntidade;
+    };
+
+    Contexto contexto(Construtor c, const Chamada &ch, const QString &titulo)
+    {
+        Contexto x;
+        x.construtor = c;
+        x.prefixo = QStringLiteral("V");
+        x.campoPadrao = ch.campo;
+        x.entidade = entidade();
+        x.tipos = ch.tipos;
+        x.funcao = QStringLiteral("12");
+        x.lista = ch.subfuncao.isEmpty();
+        x.subfuncao = x.lista ? kListaSubfuncoes : ch.subfuncao;
+        x.titulo = ch.titulo.isEmpty() ? titulo : ch.titulo;
+        x.condTipo = condTipo(x.tipos);
+        x.condSubfuncao = condSubfuncao(x.subfuncao, x.lista);
+        x.condEntidade = condEntidade(x.entidade);
+        return x;
+    }
+
+    void ACUMULA_ORCADO_SEGUINTE(mem::Table &t, const Contexto &x, const QString &conta, const QString &campo,
+                                 const QString &tipoFundebLinha)
+    {
+        auto seg_p = consulta(dm.ConexaoSeg.abre(),
+                                  sqlOrcadoSeguinte(x.construtor, dataSql(DTI), dataSql(DTF), x.funcao, conta,
+                                                    x.condSubfuncao, x.condEntidade, x.condTipo)); mem::Table &seg = *seg_p;
+        for (int i = 0; i < seg.rowCount(); ++i) {
+            const int achou = t.find(QStringLiteral("PLANILHA;CODIGO"), {db::Value(campo), db::Value(conta)});
+            if (achou >= 0) {
+                soma(t, achou, "VALOR5", seg.value(i, "DOT_ATUAL"));
+            } else {
+                t.appendRow({{"PREFIXO", x.prefixo}, {"NOME_PLANILHA", x.titulo},
+                             {"TIPO", x.construtor == Construtor::Fundeb ? tipoFundebLinha : QString()},
+                             {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", campo}, {"SUBFUNCAO", corta3(x.subfuncao)},
+                             {"CODIGO", conta}, {"DESCRICAO", seg.value(i, "NOME")},
+                             {"VALOR5", emCentavos(seg.value(i, "DOT_ATUAL"))}});
+            }
+        }
+    }
+
+    void COPIA_FUNDEB_FM(mem::Table &t, const Contexto &x)
+    {
+        db::Connection &c = dm.Conexao.abre();
+        auto fo_p = consulta(c, sqlCopiaFundeb(FILTRO_FUNDEB_FO, dataSql(DTI), dataSql(DTF), x.funcao, x.condSubfuncao,
+                                                   x.condEntidade, x.condTipo)); mem::Table &fo = *fo_p;
+        auto fm_p = consulta(c, sqlCopiaFundeb(FILTRO_FUNDEB_FM, dataSql(DTI), dataSql(DTF), x.funcao, x.condSubfuncao,
+                                                   x.condEntidade, x.condTipo)); mem::Table &fm = *fm_p;
+        for (int i = 0; i < fo.rowCount(); ++i) {
+            const QString codigo = fo.text(i, "CODIGO");
+            if (codigo.startsWith(u"333") || codigo.startsWith(u"332") || codigo.startsWith(u"344")
+                || codigo.startsWith(u"345") || codigo == u"33190110400")
+                continue;
+            if (fm.find(QStringLiteral("CODIGO"), db::Value(codigo)) >= 0) continue;
+            const QString campoLinha = fo.text(i, "CAMPO_PLANILHA");
+            if (t.find(QStringLiteral("CODIGO;TIPO;FUNDEB_COPIA;PLANILHA"),
+                       {db::Value(codigo), db::Value(QStringLiteral("FM")), db::Value(QStringLiteral("S")), db::Value(campoLinha)})
+                >= 0)
+                continue;
+            const QString campo = fo.text(i, "SIOPE_ID").isEmpty() ? x.campoPadrao : campoLinha;
+            t.appendRow({{"CODIGO", codigo}, {"TIPO", QStringLiteral("FM")}, {"PREFIXO", x.prefixo},
+                         {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", campo}, {"SUBFUNCAO", corta3(x.subfuncao)},
+                         {"DESCRICAO", fo.value(i, "NOME")}, {"NOME_PLANILHA", QString()}, {"FUNDEB_COPIA", QStringLiteral("S")},
+                         {"VALOR1", 0.0}, {"VALOR2", 0.0}, {"VALOR3", 0.0}, {"VALOR4", 0.0}});
+        }
+    }
+
+    void acumula(const Contexto &x)
+    {
+        const bool acumulaDespesa = x.construtor == Construtor::Proprio || x.construtor == Construtor::Fundeb;
+        auto r_p = consulta(dm.Conexao.abre(), sqlAcumula(x.construtor, dataSql(DTI), dataSql(DTF), x.funcao,
+                                                              x.condTipo, x.condSubfuncao, x.condEntidade)); mem::Table &r = *r_p;
+        if (r.isEmpty()) {
+            if (x.construtor == Construtor::Fundeb) {
+                auto t_p = carrega(kArqDespesa, camposDespesa()); mem::Table &t = *t_p;
+                COPIA_FUNDEB_FM(t, x);
+                t.saveToFile(arquivo(kArqDespesa));
+            }
+            return;
+        }
+        auto t_p = carrega(kArqDespesa, camposDespesa()); mem::Table &t = *t_p;
+        QString anterior;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            QString campo = x.campoPadrao;
+            if (!r.text(i, "SIOPE_ID").isEmpty()) campo = r.text(i, "CAMPO_PLANILHA");
+            if (acumulaDespesa && campo.isEmpty()) continue;
+            const QString codigo = r.text(i, "CODIGO");
+            const QString tipo = x.construtor == Construtor::Fundeb ? tipoFundeb(r.text(i, "FONTE_STN")) : QString();
+            if (sextoBimestre && codigo != anterior) {
+                anterior = codigo;
+                ACUMULA_ORCADO_SEGUINTE(t, x, codigo, campo, tipo);
+            }
+            if (campo.isEmpty()) continue;
+            const int achou = x.construtor == Construtor::Fundeb
+                ? t.find(QStringLiteral("PLANILHA;CODIGO;TIPO"), {db::Value(campo), db::Value(codigo), db::Value(tipo)})
+                : t.find(QStringLiteral("PLANILHA;CODIGO"), {db::Value(campo), db::Value(codigo)});
+            if (achou >= 0) {
+                soma(t, achou, "VALOR1", r.value(i, "DOT_ATUAL"));
+                soma(t, achou, "VALOR2", r.value(i, "EMPENHADO"));
+                soma(t, achou, "VALOR3", r.value(i, "LIQUIDADO"));
+                soma(t, achou, "VALOR4", r.value(i, "PAGO"));
+            } else {
+                t.appendRow({{"PREFIXO", x.prefixo}, {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", campo},
+                             {"SUBFUNCAO", acumulaDespesa ? corta3(x.subfuncao) : r.text(i, "SUBFUNCAO")},
+                             {"CODIGO", codigo}, {"DESCRICAO", r.value(i, "NOME")}, {"NOME_PLANILHA", x.titulo},
+                             {"TIPO", tipo}, {"VALOR1", emCentavos(r.value(i, "DOT_ATUAL"))},
+                             {"VALOR2", emCentavos(r.value(i, "EMPENHADO"))}, {"VALOR3", emCentavos(r.value(i, "LIQUIDADO"))},
+                             {"VALOR4", emCentavos(r.value(i, "PAGO"))}});
+            }
+        }
+        t.saveToFile(arquivo(kArqDespesa));
+        if (x.construtor == Construtor::Fundeb) {
+            COPIA_FUNDEB_FM(t, x);
+            t.saveToFile(arquivo(kArqDespesa));
+        }
+    }
+
+    int linhasDespesa() { return carrega(kArqDespesa, camposDespesa())->rowCount(); }
+
+    void folha(Construtor c, const QList<Chamada> &chamadas, const QString &titulo)
+    {
+        I = 0;
+        gauge(Medidor::Parte, 0, int(chamadas.size()));
+        for (const Chamada &ch : chamadas) {
+            if (c == Construtor::Vinculada) ANO = dm.cfg.zelt(QStringLiteral("ano"));
+            acumula(contexto(c, ch, titulo));
+            passo(Medidor::Parte);
+        }
+        I = linhasDespesa();
+        passo(Medidor::Todos);
+    }
+
+    void GERA_DESPESA()
+    {
+        if (!tela.ESTA_MARCADO(Caixa::Despesas)) return;
+        const QString caminhoLayout = siope::layoutPath(pastaTabdef, siope::LayoutKind::Expense);
+        if (!QFile::exists(caminhoLayout)) {
+            aviso(kMsgParametro);
+            return;
+        }
+        layout = std::make_unique<siope::Layout>();
+        layout->load(caminhoLayout, siope::Layout::Fields::FromFile);
+        CRIA_TABELA_DESPESA();
+
+        MOSTRA_STATUS(QStringLiteral("Despesas Próprias Custeadas C/ Impostos e Transferências - Exercício ") + ANO,
+                      QStringLiteral("2"));
+        folha(Construtor::Proprio, kFolhaPropria, QStringLiteral("Despesas Próprias Custeadas Com Impostos e Transferências"));
+        MOSTRA_STATUS(QStringLiteral("Desp. Próprias Custeadas C/ Impostos e Transf. - Exercício ") + ANO, QStringLiteral("1"));
+
+        MOSTRA_STATUS(QStringLiteral("FUNDEB - Exercício ") + ANO + QStringLiteral(" / ") + anoSeguinte(), QStringLiteral("2"));
+        PARTE_FUNDEB = true;
+        folha(Construtor::Fundeb, kFolhaFundeb, QStringLiteral("Despesas com o FUNDEB"));
+        MOSTRA_STATUS(QStringLiteral("FUNDEB - Exercício ") + ANO, QStringLiteral("1"));
+
+        MOSTRA_STATUS(QStringLiteral("Despesas Custeadas C/ Recurso Vinculado - Exercício ") + ANO, QStringLiteral("2"));
+        PARTE_FUNDEB = false;
+        folha(Construtor::Vinculada, kFolhaVinculada, QStringLiteral("Despesas Custeadas c/ Recurso Vinculado "));
+        MOSTRA_STATUS(QStringLiteral("Despesas Custeadas C/ Recurso Vinculado - Exercício ") + ANO, QStringLiteral("1"));
+
+        MOSTRA_STATUS(QStringLiteral("Salário Educação - Exercício ") + ANO, QStringLiteral("2"));
+        folha(Construtor::Salario, kFolhaSalario, QStringLiteral("Salario Educação"));
+        MOSTRA_STATUS(QStringLiteral("Salário Educação - Exercício ") + ANO, QStringLiteral("1"));
+
+        escreveDespesa();
+    }
+
+    void escreveDespesa()
+    {
+        I = 0;
+        MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Despesa"), QStringLiteral("2"));
+        STATUS_TXT = QStringLiteral("1");
+        gauge(Medidor::Parte, 0);
+        auto t_p = carrega(kArqDespesa, camposDespesa(), QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO;TIPO"));
+        mem::Table &t = *t_p;
+        auto nao_p = carrega(kArqDepNao, camposDepNao()); mem::Table &nao = *nao_p;
+        if (t.isEmpty()) {
+            STATUS_TXT = QStringLiteral("3");
+        } else {
+            gauge(Medidor::Parte, -99, t.rowCount());
+            for (int i = 0; i < t.rowCount(); ++i) {
+                const QString codigo = t.text(i, "CODIGO");
+                if (!layout->isRelatableAccount(codigo)) {
+                    nao.appendRow({{"PREFIXO", t.value(i, "PREFIXO")}, {"EMPRESA", t.value(i, "EMPRESA")},
+                                   {"PLANILHA", t.value(i, "PLANILHA")}, {"SUBFUNCAO", t.value(i, "SUBFUNCAO")},
+                                   {"CODIGO", codigo}, {"DESCRICAO", t.value(i, "DESCRICAO")},
+                                   {"GRUPO", t.value(i, "SUBFUNCAO")},
+                                   {"NOME_GRUPO", QStringLiteral("DESPESAS PRÓPRIAS CUSTEADAS COM IMPOSTOS E TRANSFERÊNCIA")},
+                                   {"VALOR1", t.value(i, "VALOR1")}, {"VALOR2", t.value(i, "VALOR2")},
+                                   {"VALOR3", t.value(i, "VALOR3")}, {"VALOR4", t.value(i, "VALOR4")},
+                                   {"VALOR5", t.value(i, "VALOR5")}});
+                }
+                if (!escreveLinha({t.text(i, "PREFIXO"), t.text(i, "EMPRESA"), t.text(i, "PLANILHA"), FORMATA_CODIGO(codigo),
+                                   t.text(i, "DESCRICAO").trimmed(), valorCsv(t.value(i, "VALOR1")),
+                                   valorCsv(t.value(i, "VALOR2")), valorCsv(t.value(i, "VALOR3")),
+                                   valorCsv(t.value(i, "VALOR4")), valorCsv(t.value(i, "VALOR5"))}))
+                    return;
+                ++I;
+                passo(Medidor::Parte);
+            }
+        }
+        nao.saveToFile(arquivo(kArqDepNao));
+        passo(Medidor::Todos);
+        MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Despesa"), STATUS_TXT);
+
+        auto log_p = carrega(kArqDepNao, camposDepNao(), QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO"));
+        mem::Table &log = *log_p;
+        if (!log.isEmpty()
+            && pergunta(QStringLiteral("Existem Despesas Que Não Serão Importadas Automáticamente!\rEssas Despesas Terão Que "
+                                       "Ser Cadastradas Manualmente!\r\rDeseja Visualizar o Relatório Com Essas Despesas e "
+                                       "Seus Respectivos Valores?")))
+            imprime(RelatorioGeracao::RelLogDesp, kArqDepNao, QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO"), legendasDespesa());
+    }
+
+    QStringList legendasDespesa() const { return {ANO, ANO, ANO, ANO, anoSeguinte()}; }
+
+    // ---- reports ------------------------------------------------------------------
+
+    void imprime(RelatorioGeracao r, const QString &nome, const QString &ordem, const QStringList &legendas)
+    {
+        if (!impressao) return;
+        PedidoRelatorio p{r, arquivo(nome), ordem, legendas, QString()};
+        try {
+            const pcasp::Tabela cli = dm.consulta(QStringLiteral("SELECT CLNT1 FROM CADCLI"));
+            if (!cli.vazia()) p.entidade = cli.valor(0, 0).toString().trimmed();
+        } catch (const db::Error &) {
+            // The header line is a courtesy; a report without it is still right.
+        }
+        impressao->imprime(p);
+    }
+
+    int PREPARA_RELATORIO_RECEITA()
+    {
+        mem::Table rel(kArqRelReceita);
+        rel.setFields(camposRelReceita());
+        rel.open();
+        auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO")); mem::Table &t = *t_p;
+        for (int i = 0; i < t.rowCount(); ++i) {
+            const GrupoReceita g = grupoReceita(t.text(i, "CODIGO"));
+            rel.appendRow({{"PREFIXO", t.value(i, "PREFIXO")}, {"EMPRESA", t.value(i, "EMPRESA")},
+                           {"PLANILHA", t.value(i, "PLANILHA")}, {"CODIGO", t.value(i, "CODIGO")},
+                           {"DESCRICAO", t.value(i, "DESCRICAO")}, {"GRUPO", g.grupo}, {"NOME_GRUPO", g.nome},
+                           {"VALOR1", t.value(i, "VALOR1")}, {"VALOR2", t.value(i, "VALOR2")},
+                           {"VALOR3", t.value(i, "VALOR3")}});
+        }
+        rel.saveToFile(arquivo(kArqRelReceita));
+        return rel.rowCount();
+    }
+
+    int PREPARA_RELATORIO_DESPESA() { return carrega(kArqDespesa, camposDespesa())->rowCount(); }
+
+    // ---- the run ------------------------------------------------------------------
+
+    bool GERA_ARQUIVO()
+    {
+        ANO = dm.ANO;
+        est = dm.est;
+        gauge(Medidor::Todos, 0);
+        gauge(Medidor::Parte, 0);
+
+        pastaDados = dm.cfg.RetornaCaminho(QStringLiteral("D"));
+        shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("EMPRESA"),
+                        tela.LE_EDIT(Edicao::Empresa));
+        shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO"),
+                        tela.LE_EDIT(Edicao::Caminho));
+
+        // The entity code goes into the statements as a number: refuse anything else
+        // before a single statement runs.
+        const QString ent = entidade();
+        if (!ent.isEmpty() && !ehNumeroInteiro(ent)) {
+            aviso(QStringLiteral("Código de Entidade inválido: \"") + ent
+                  + QStringLiteral("\".\r\nInforme o número da entidade, ou deixe o campo vazio para exportar os dados consolidados."));
+            return false;
+        }
+
+        const QString item = tela.LE_COMBO_TEXTO();
+        const int b = item.isEmpty() ? 0 : item.left(1).toInt();
+        if (b < 1 || b > 6) throw shell::ErroConversao(u'\'' + item.left(1) + QStringLiteral("' is not a valid integer value"));
+        const int ano = shell::paraInteiro(ANO);
+        DTI = QStringLiteral("01/01/") + ANO;
+        DTF = QStringLiteral("%1/%2/").arg(ULTIMO_DIA_MES(2 * b, ano), 2, 10, QChar(u'0')).arg(2 * b, 2, 10, QChar(u'0')) + ANO;
+        sextoBimestre = tela.LE_COMBO_INDICE() == 5;
+
+        if (ano > 2019) {
+            aviso(QStringLiteral("SIOPE ainda não está Disponível para o Exercicio de ") + ANO);
+            return false;
+        }
+
+        const bool receitas = tela.ESTA_MARCADO(Caixa::Receitas);
+        const bool despesas = tela.ESTA_MARCADO(Caixa::Despesas);
+        if (receitas) {
+            struct Pre {
+                bool seguinte;
+                QString sql, msg;
+            };
+            QList<Pre> pre = {
+                {false, sqlPreReceita(FILTRO_CONTAS), "Existem Registros sem Relacionamento na Receita Adm Direta do Exercicio Atual."},
+                {false, sqlPreDeducao(FILTRO_CONTAS_DED),
+                 "Existem Registros sem Relacionamento na Receita de Dedução Adm Direta do Exercicio Atual."}};
+            if (sextoBimestre) {
+                pre.append({true, sqlPreReceita(FILTRO_CONTAS),
+                            "Existem Registros sem Relacionamento na Receita Adm Direta do Exercicio Seguinte."});
+                pre.append({true, sqlPreDeducao(FILTRO_CONTAS_DED),
+                            "Existem Registros sem Relacionamento na Receita de Dedução Adm Direta do Exercicio Seguinte."});
+            }
+            for (const Pre &p : pre) {
+                if (conta(p.seguinte ? dm.ConexaoSeg.abre() : dm.Conexao.abre(), p.sql) >= 1) {
+                    aviso(p.msg);
+                    return false;
+                }
+            }
+        }
+        if (despesas) {
+            if (conta(dm.Conexao.abre(), sqlPreDespesa()) >= 1) {
+                aviso(QStringLiteral("Existem Registros sem Relacionamento na Despesa Adm Direta do Exercicio Atual."));
+                return false;
+            }
+            if (sextoBimestre && conta(dm.ConexaoSeg.abre(), sqlPreDespesa()) >= 1) {
+                aviso(QStringLiteral("Existem Registros sem Relacionamento na Despesa Adm Direta do Exercicio Seguinte."));
+                return false;
+            }
+        }
+
+        D = QStringLiteral(";");
+        pastaTabdef = dm.cfg.RetornaCaminho(QStringLiteral("TD"));
+        const QString layoutReceita = siope::layoutPath(pastaTabdef, siope::LayoutKind::Revenue);
+        if (!QFile::exists(layoutReceita)) {
+            aviso(kMsgParametro);
+            return false;
+        }
+        layout->load(layoutReceita, siope::Layout::Fields::FromFile);
+
+        PathCSV = tela.LE_EDIT(Edicao::Caminho);
+        gauge(Medidor::Todos, -99, receitas && despesas ? 7 : receitas ? 2 : despesas ? 5 : -99);
+
+        // The CSV is written beside its target and put in its place only when the run
+        // has finished: a run that stops leaves the previous file as it was.
+        csv = std::make_unique<QSaveFile>(PathCSV);
+        if (!csv->open(QIODevice::WriteOnly)) {
+            informacao(kMsgFalhaEscrita);
+            return false;
+        }
+        falhaEscrita = false;
+
+        GERA_RECEITA();
+        GERA_DESPESA();
+
+        if (falhaEscrita) {
+            csv->cancelWriting();
+            csv.reset();
+            ui.mensagem(QStringLiteral("A geração não foi concluída: não foi possível gravar todas as linhas do arquivo "
+                                       "\"") + QFileInfo(PathCSV).fileName()
+                            + QStringLiteral("\".\r\nO arquivo anterior foi mantido sem alterações."),
+                        QString(), Icone::Erro, Botao::Ok, Botao::Ok);
+            tela.ESCREVE_LABEL_TEXTO(Rotulo::Gerando, QString());
+            gauge(Medidor::Todos, 0);
+            gauge(Medidor::Parte, 0);
+            return false;
+        }
+        if (!csv->commit()) {
+            csv.reset();
+            informacao(kMsgFalhaEscrita);
+            return false;
+        }
+        csv.reset();
+
+        if (tela.ESTA_MARCADO(Caixa::Imprimir)) {
+            const int rec = PREPARA_RELATORIO_RECEITA();
+            const int desp = PREPARA_RELATORIO_DESPESA();
+            if (rec == 0 && desp == 0) {
+                aviso(QStringLiteral("Não existe dados a ser impressos!"));
+            } else {
+                if (rec > 0)
+                    imprime(RelatorioGeracao::RelRec, kArqRelReceita, QStringLiteral("CODIGO"),
+                            {QStringLiteral("Previsão Realizada ") + ANO, QStringLiteral("Receitas Realizadas ") + ANO,
+                             QStringLiteral("Receitas Orçadas ") + anoSeguinte()});
+                if (desp > 0)
+                    imprime(RelatorioGeracao::RelDesp, kArqDespesa, QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO"),
+                            legendasDespesa());
+            }
+        }
+
+        informacao(QStringLiteral("Arquivos Gerados Com Sucesso!"));
+        tela.ESCREVE_LABEL_TEXTO(Rotulo::Gerando, QString());
+        gauge(Medidor::Todos, 0);
+        gauge(Medidor::Parte, 0);
+        return true;
+    }
+};
+
+TdmGeradorBimestral::TdmGeradorBimestral(shell::Tdm &dm, shell::IUserInterface &ui)
+    : m_dm(dm), m_ui(ui), m_separadorDecimal(QLocale::system().decimalPoint().at(0))
+{
+}
+
+TdmGeradorBimestral::~TdmGeradorBimestral() = default;
+
+bool TdmGeradorBimestral::GERA_ARQUIVO(TTela &tela)
+{
+    Impl run(m_dm, m_ui, tela, m_impressao, m_separadorDecimal);
+    run.interceptaLinha = m_interceptaLinha;
+    try {
+        return run.GERA_ARQUIVO();
+    } catch (const shell::OperacaoCancelada &) {
+        // The next-year database is missing: the user has been told already.
+        return false;
+    }
+}
+
+bool TdmGeradorBimestral::VERIFICA_366()
+{
+    db::Transaction tr(m_dm.Conexao.abre(), db::TransactionOptions::report());
+    db::Query q(tr, QStringLiteral(
+                        "SELECT DISTINCT D.FICHA, D.SIOPE_ID, D.SUBFUNCAO, D.TIPO, D.DOTAC, T.CATEC, T.NOME FROM DESDIS D "
+                        "INNER JOIN TABCATEC AS T ON T.CATEC = D.CATEC WHERE D.EXTRA = 'N' AND D.SUBFUNCAO in ('366', '367', "
+                        "'368') AND D.FUNCAO = '12' ORDER BY T.CATEC "));
+    q.execute();
+    while (q.next())
+        if (q.value("SIOPE_ID").toString().isEmpty()) return true;
+    return false;
+}
+
+}  // namespace generation

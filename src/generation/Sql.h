@@ -1,0 +1,70 @@
+#pragma once
+
+// The texts of the generation: statements, conditions, the CSV formats. Pure
+// functions, so each can be checked against its expected text.
+
+#include <QString>
+#include <QStringList>
+
+namespace generation {
+
+// Source filters over DESDIS (alias D), fixed when the generator is created.
+inline const QString FILTRO_PROPRIO = QStringLiteral("(D.FONTE_STN LIKE '_.001.0000%' OR D.FONTE_STN LIKE '_.111.0000%') ");
+inline const QString FILTRO_FUNDEB_FO = QStringLiteral(
+    " (D.FONTE_STN LIKE '_.113%' OR D.FONTE_STN LIKE '_.115%' OR D.FONTE_STN LIKE '_.116.0040%' OR D.FONTE_STN LIKE '_.117.0040%') ");
+inline const QString FILTRO_FUNDEB_FM = QStringLiteral(
+    " (D.FONTE_STN LIKE '_.112%' OR D.FONTE_STN LIKE '_.114%' OR D.FONTE_STN LIKE '_.116.0060%' OR D.FONTE_STN LIKE '_.117.0060%') ");
+inline const QString FILTRO_SALARIO_EDU = QStringLiteral(" (D.FONTE_STN LIKE '_.120.0000') ");
+
+// Per-state deduction accounts: revenue lines outside them, deductions inside them.
+QString RETORNA_FILTROCONTAS_RE(const QString &estado);
+QString RETORNA_FILTROCONTAS_REF(const QString &estado);
+
+// Last day of a month (December rolls into January of the next year).
+int ULTIMO_DIA_MES(int mes, int ano);
+
+// The revenue statement: "UNION ALL " for the current year, "UNION " for the next.
+QString sqlReceita(const QString &filtroContas, bool anoSeguinte);
+
+// Pre-check statements (counts).
+QString sqlPreReceita(const QString &filtroContas);
+QString sqlPreDeducao(const QString &filtroContasDed);
+QString sqlPreDespesa();
+
+// Conditions of the expense builders. The entity is a whole number already checked.
+QString condEntidade(const QString &entidade);
+QString condTipo(const QString &listaTipos);
+QString condSubfuncao(const QString &subfuncao, bool lista);
+QString condFundeb();  // both halves, as one text
+QStringList condVinculada();  // the four not-conditions, in order
+
+enum class Construtor { Proprio, Fundeb, Vinculada, Salario };
+
+// Statement of a builder call. dtIni and dtFim are "dd.mm.yyyy".
+QString sqlAcumula(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
+                   const QString &condTipo, const QString &condSubfuncao, const QString &condEntidade);
+QString sqlOrcadoSeguinte(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
+                          const QString &conta, const QString &condSubfuncao, const QString &condEntidade,
+                          const QString &condTipo);
+QString sqlCopiaFundeb(const QString &filtroFonte, const QString &dtIni, const QString &dtFim, const QString &funcao,
+                       const QString &condSubfuncao, const QString &condEntidade, const QString &condTipo);
+
+// "33190110400" -> "3.31.90.11.04.00"; any other length unchanged.
+QString FORMATA_CODIGO(const QString &codigo);
+
+// Amounts are kept as whole cents from the moment they are read, so a long sum of
+// two-decimal amounts never drifts to the wrong cent.
+qint64 centavos(double valor);
+// "#0.00" of the absolute value with the given decimal separator.
+QString formataValorCsv(qint64 centavos, QChar separadorDecimal);
+
+// The FUNDEB type of a source: "FO" for the fixed list, "FM" for any other.
+QString tipoFundeb(const QString &fonteStn);
+
+// Group of a revenue account for the left-out and generation reports.
+struct GrupoReceita {
+    QString grupo, nome;
+};
+GrupoReceita grupoReceita(const QString &codigo);
+
+}  // namespace generation

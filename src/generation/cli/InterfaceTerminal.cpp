@@ -1,0 +1,130 @@
+#include "InterfaceTerminal.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+namespace cli {
+
+QTextStream &erro()
+{
+    static QFile f;
+    static QTextStream s;
+    if (!f.isOpen()) {
+        f.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+        s.setDevice(&f);
+    }
+    return s;
+}
+
+bool entradaEhTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+namespace {
+
+QString umaLinha(QString texto)
+{
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    texto.replace(u'\r', u'\n');
+    return texto;
+}
+
+QString rotulo(shell::Icone i)
+{
+    switch (i) {
+    case shell::Icone::Aviso: return QStringLiteral("Aviso");
+    case shell::Icone::Erro: return QStringLiteral("Erro");
+    case shell::Icone::Informacao: return QStringLiteral("Informação");
+    case shell::Icone::Confirmacao: return QStringLiteral("Pergunta");
+    }
+    return {};
+}
+
+}  // namespace
+
+InterfaceTerminal::InterfaceTerminal(Resposta ofertas) : m_ofertas(ofertas) {}
+
+shell::Botao InterfaceTerminal::mensagem(const QString &texto, const QString &titulo, shell::Icone icone,
+                                         shell::Botoes botoes, shell::Botao padrao)
+{
+    QTextStream &e = erro();
+    e << '\n' << rotulo(icone) << (titulo.isEmpty() ? QString() : QStringLiteral(" - ") + titulo) << ": "
+      << umaLinha(texto) << '\n';
+    e.flush();
+    if (icone != shell::Icone::Confirmacao) m_ultima = texto;
+    if (!(botoes & shell::Botao::Sim)) return padrao == shell::Botao::Nenhum ? shell::Botao::Ok : padrao;
+    // A question: the options answer it; a terminal may be asked, a pipe never.
+    Resposta r = m_ofertas;
+    if (r == Resposta::Perguntar && !entradaEhTerminal()) r = Resposta::Nao;
+    if (r == Resposta::Perguntar) {
+        e << "[s/N] ";
+        e.flush();
+        QTextStream in(stdin);
+        const QString resposta = in.readLine().trimmed().toLower();
+        r = (resposta == u"s" || resposta == u"sim") ? Resposta::Sim : Resposta::Nao;
+    } else {
+        e << (r == Resposta::Sim ? "Resposta: Sim\n" : "Resposta: Não\n");
+    }
+    e.flush();
+    return r == Resposta::Sim ? shell::Botao::Sim : shell::Botao::Nao;
+}
+
+TelaTerminal::TelaTerminal() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+
+void TelaTerminal::limpaBarra()
+{
+    if (!m_barraVisivel) return;
+    erro() << "\r\033[K";
+    erro().flush();
+    m_barraVisivel = false;
+}
+
+void TelaTerminal::desenhaBarra()
+{
+    if (!m_terminal || linhas.isEmpty()) return;
+    const int largura = 30;
+    const int cheio = todos.maximo > 0 ? std::min(largura, todos.posicao * largura / todos.maximo) : 0;
+    const int pct = parte.maximo > 0 ? std::min(100, parte.posicao * 100 / parte.maximo) : 0;
+    erro() << "\r\033[K[" << QString(cheio, u'#') << QString(largura - cheio, u'.') << "] " << pct << "% "
+           << linhas.last().texto.left(60);
+    erro().flush();
+    m_barraVisivel = true;
+}
+
+void TelaTerminal::AJUSTA_GAUGE(generation::Medidor medidor, int posicao, bool passo, int maximo)
+{
+    TelaMemoria::AJUSTA_GAUGE(medidor, posicao, passo, maximo);
+    desenhaBarra();
+}
+
+int TelaTerminal::adicionaLinhaStatus(const QString &texto, int imagem)
+{
+    limpaBarra();
+    const int i = TelaMemoria::adicionaLinhaStatus(texto, imagem);
+    if (!m_terminal) {
+        erro() << "... " << texto << '\n';
+        erro().flush();
+    }
+    desenhaBarra();
+    return i;
+}
+
+void TelaTerminal::mudaImagemStatus(int linha, int imagem)
+{
+    TelaMemoria::mudaImagemStatus(linha, imagem);
+    if (imagem == generation::NenhumaInformacao && linha >= 0 && linha < linhas.size()) {
+        limpaBarra();
+        erro() << "    " << linhas[linha].texto << ": Nenhuma Informação Encontrada\n";
+        erro().flush();
+    }
+}
+
+void TelaTerminal::completaLinhaStatus(int linha, const QString &ocorrencia, const QString &data, int imagem)
+{
+    TelaMemoria::completaLinhaStatus(linha, ocorrencia, data, imagem);
+    if (linha < 0 || linha >= linhas.size()) return;
+    limpaBarra();
+    erro() << "    " << linhas[linha].texto << ": Gerado com Sucesso (" << ocorrencia << ")\n";
+    erro().flush();
+}
+
+}  // namespace cli
