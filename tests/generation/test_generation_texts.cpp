@@ -1,0 +1,112 @@
+// The generation's fixed texts and formats: conditions, codes, amounts, periods.
+#include "Sql.h"
+
+#include <gtest/gtest.h>
+
+using namespace generation;
+
+TEST(GenerationTexts, StateDeductionFilters)
+{
+    EXPECT_EQ(RETORNA_FILTROCONTAS_RE("RS"),
+              "((SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9110') AND  (SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9210') AND  "
+              "(SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9310') AND  (SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9510') AND  "
+              "(SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9610') AND  (SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9810') AND  "
+              "(SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9910')) ");
+    EXPECT_EQ(RETORNA_FILTROCONTAS_REF("RS"),
+              "((SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9110') OR  (SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9210') OR  "
+              "(SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9310') OR  (SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9510') OR  "
+              "(SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9610') OR  (SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9810') OR  "
+              "(SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9910')) ");
+    // A state outside the table keeps only 9510 out, with no outer parentheses.
+    EXPECT_EQ(RETORNA_FILTROCONTAS_RE("SP"), "(SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9510') ");
+    EXPECT_EQ(RETORNA_FILTROCONTAS_REF("SP"), "(SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9510') ");
+    EXPECT_EQ(RETORNA_FILTROCONTAS_REF("GO"),
+              "((SUBSTRING(D.CODRE_REF FROM 1 FOR 2) = '91') OR  (SUBSTRING(D.CODRE_REF FROM 1 FOR 2) = '93') OR  "
+              "(SUBSTRING(D.CODRE_REF FROM 1 FOR 2) = '95') OR  (SUBSTRING(D.CODRE_REF FROM 1 FOR 2) = '96')) ");
+    // Compared exactly: a lower-case state is "any other state".
+    EXPECT_EQ(RETORNA_FILTROCONTAS_RE("rs"), RETORNA_FILTROCONTAS_RE("SP"));
+}
+
+TEST(GenerationTexts, CodesAmountsAndPeriods)
+{
+    EXPECT_EQ(FORMATA_CODIGO("33190110400"), "3.31.90.11.04.00");
+    EXPECT_EQ(FORMATA_CODIGO("3319011040"), "3319011040");
+    EXPECT_EQ(FORMATA_CODIGO(""), "");
+
+    struct Valor {
+        double v;
+        QChar sep;
+        const char *texto;
+    } valores[] = {{1234.5, u',', "1234,50"}, {-1000.0, u',', "1000,00"}, {0.0, u',', "0,00"},
+                   {0.07, u'.', "0.07"},      {-0.004, u',', "0,00"},    {12345678901.99, u',', "12345678901,99"},
+                   {0.1 + 0.2, u',', "0,30"}, {2.675, u',', "2,68"}};  // 2.675 is stored as 2.67499999...
+    for (const auto &v : valores)
+        EXPECT_EQ(formataValorCsv(centavos(v.v), v.sep), QString::fromLatin1(v.texto)) << v.v;
+
+    // Cents added one by one stay exact where a double sum drifts.
+    double soma = 0;
+    qint64 somaCentavos = 0;
+    for (int i = 0; i < 100000; ++i) {
+        soma += 0.01;
+        somaCentavos += centavos(0.01);
+    }
+    EXPECT_NE(soma, 1000.0);
+    EXPECT_EQ(formataValorCsv(somaCentavos, u','), "1000,00");
+
+    EXPECT_EQ(ULTIMO_DIA_MES(2, 2019), 28);
+    EXPECT_EQ(ULTIMO_DIA_MES(2, 2020), 29);
+    EXPECT_EQ(ULTIMO_DIA_MES(12, 2019), 31);
+    EXPECT_EQ(ULTIMO_DIA_MES(4, 2019), 30);
+}
+
+TEST(GenerationTexts, FundebTypesAndRevenueGroups)
+{
+    for (const char *fo : {"1.113.0000", "1.115.0000", "2.113.0000", "2.115.0000", "1.116.0040", "1.117.0040",
+                           "2.116.0040", "2.117.0040"})
+        EXPECT_EQ(tipoFundeb(fo), "FO") << fo;
+    for (const char *fm : {"1.113.0001", "1.112.0000", "1.116.0060", "", "1.114.0000"}) EXPECT_EQ(tipoFundeb(fm), "FM") << fm;
+
+    EXPECT_EQ(grupoReceita("41118011100").grupo, "1");
+    EXPECT_EQ(grupoReceita("41118011100").nome, "RECEITAS CORRENTES");
+    EXPECT_EQ(grupoReceita("42000000000").nome, "RECEITA DE CAPITAL");
+    EXPECT_EQ(grupoReceita("47000000000").nome, "RECEITAS CORRENTES INTRA-ORÇAMENTÁRIAS");
+    EXPECT_EQ(grupoReceita("49517180121").nome, "DEDUÇÕES DA RECEITA CORRENTE");
+    EXPECT_TRUE(grupoReceita("43000000000").grupo.isEmpty());
+    EXPECT_TRUE(grupoReceita("4").nome.isEmpty());
+}
+
+TEST(GenerationTexts, BuilderConditionsAndStatements)
+{
+    EXPECT_EQ(condEntidade(""), "");
+    EXPECT_EQ(condEntidade("4"), " AND (D.EMPRESA = 4) ");
+    EXPECT_EQ(condTipo("'CR'"), "  AND (D.TIPO_ZELT IN ('CR')) ");
+    EXPECT_EQ(condSubfuncao("242", false), "    AND (D.SUBFUNCAO = '242') ");
+    EXPECT_EQ(condSubfuncao("'121','122'", true), "     AND (D.SUBFUNCAO IN ('121','122')) ");
+
+    const QString own = sqlAcumula(Construtor::Proprio, "01.01.2019", "28.02.2019", "12", condTipo("'CR'"),
+                                   condSubfuncao("365", false), condEntidade("1"));
+    EXPECT_TRUE(own.startsWith("SELECT D.FICHA, D.CATEC, D.SUBFUNCAO, C.NOME, D.SIOPE_ID, M.CAMPO_PLANILHA, D.FONTE_STN, "
+                               "C.CONTA_SIOPE as CODIGO, (SUM(A.DOTAC) + SUM(A.ALTDO)) AS DOT_ATUAL"));
+    EXPECT_TRUE(own.contains("FROM DESPESA_NIVEL('01.01.2019','28.02.2019') as A INNER JOIN DESDIS AS D on D.FICHA = A.FICHA "));
+    // Conditions in their order: type, subfunction, entity, then the source filter.
+    EXPECT_TRUE(own.contains("    AND (D.FUNCAO = '12')   AND (D.TIPO_ZELT IN ('CR'))     AND (D.SUBFUNCAO = '365')  AND "
+                             "(D.EMPRESA = 1)  AND (D.FONTE_STN LIKE '_.001.0000%' OR D.FONTE_STN LIKE '_.111.0000%') "
+                             "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ORDER BY D.SUBFUNCAO, C.CONTA_SIOPE "))
+        << own.toStdString();
+
+    const QString linked = sqlAcumula(Construtor::Vinculada, "01.01.2019", "31.12.2019", "12", condTipo(""),
+                                      condSubfuncao("361", false), condEntidade(""));
+    EXPECT_TRUE(linked.contains("    AND (D.SUBFUNCAO = '361')  AND NOT (D.FONTE_STN LIKE '_.001.0000%'")) << linked.toStdString();
+    EXPECT_TRUE(linked.endsWith("AND NOT  (D.FONTE_STN LIKE '_.120.0000')   GROUP BY 1, 2, 3, 4, 5, 6, 7, 8  ORDER BY "
+                                "D.SUBFUNCAO, C.CONTA_SIOPE "))
+        << linked.toStdString();
+
+    const QString next = sqlOrcadoSeguinte(Construtor::Fundeb, "01.01.2019", "31.12.2019", "12", "33190110000",
+                                           condSubfuncao("361", false), condEntidade(""), condTipo(""));
+    EXPECT_TRUE(next.contains("    AND (C.CONTA_SIOPE = '33190110000')     AND (D.SUBFUNCAO = '361')  AND ( (D.FONTE_STN LIKE "
+                              "'_.113%'"))
+        << next.toStdString();
+
+    EXPECT_TRUE(sqlReceita("X ", false).contains("GROUP BY 1,2,3 UNION ALL SELECT A.EMPRESA"));
+    EXPECT_TRUE(sqlReceita("X ", true).contains("GROUP BY 1,2,3 UNION SELECT A.EMPRESA"));
+}
