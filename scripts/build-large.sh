@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds a large municipality for benchmarks: the current year with postings and
-# the next year with its budget, in DIR/ZELT<year>.FDB.
+# Builds a large municipality for benchmarks, laid out as an installation:
+#   DIR/ZELT_8/ZELT.INI, DIR/ZELT_8/CIDADES/PORTO_ALVORADA/ARQ2019/ZELT2019.FDB (postings),
+#   .../ARQ2020/ZELT2020.FDB (budget), DIR/ZELT_8/TABDEF (PCASP database, layout files)
 #   build-large.sh DIR [postings=1000000] [seed=7]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,10 +10,15 @@ dir=${1:?directory}
 postings=${2:-1000000}
 seed=${3:-7}
 mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+inst=$dir/ZELT_8
+city=$inst/CIDADES/PORTO_ALVORADA
+rm -rf "$inst"
+mkdir -p "$city/ARQ2019" "$city/ARQ2020" "$inst/TABDEF"
 for year in 2019 2020; do
-  db="$dir/ZELT$year.FDB"
+  db="$city/ARQ$year/ZELT$year.FDB"
   start=$(date +%s.%N)
-  "$root/database/mkdb.sh" -f year "$db" >/dev/null
+  "$root/database/mkdb.sh" year "$db" >/dev/null
   isql-fb -q -b -ch UTF8 "$db" < "$root/database/demo/demo_common.sql"
   extra=()
   [[ $year == 2020 ]] && extra=(--sem-lancamentos)
@@ -20,3 +26,8 @@ for year in 2019 2020; do
   end=$(date +%s.%N)
   printf 'ZELT%s.FDB built in %.1f s (%s MB)\n' "$year" "$(awk "BEGIN{print $end - $start}")" "$(du -m "$db" | cut -f1)"
 done
+"$root/database/mkdb.sh" pcasp "$inst/TABDEF/TCE_PCASP.FDB" >/dev/null
+"$build/src/siope/siope-layout" "$root/database/demo/layouts/receita.csv" "$inst/TABDEF/SIOPE_RECEITA_2016.XML" >/dev/null
+"$build/src/siope/siope-layout" "$root/database/demo/layouts/despesa.csv" "$inst/TABDEF/SIOPE_DESPESA_2017.XML" >/dev/null
+printf '[ZELT]\r\nAno=2019\r\nServidor=\r\nCaminho_Base_Dados=%s/\r\nTERMINAL_SERVICES=N\r\n' "$city" > "$inst/ZELT.INI"
+echo "installation: $inst"

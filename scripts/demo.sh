@@ -11,8 +11,8 @@ demo=${SIOPE_DEMO_DIR:-$root/demo}
 inst=$demo/ZELT_8
 if [[ -x $build/src/generation/siope-cli ]]; then
   out=$demo/SIOPE_6_BIMESTRE_2019.csv
-  "$build/src/generation/siope-cli" gerar --instalacao "$inst" --usuario MASTER --codigo-usuario 0001 \
-      --bimestre 6 --saida "$out" --relatorios "$demo/relatorios"
+  "$build/src/generation/siope-cli" gerar --instalacao "$inst" --usuario MASTER --codigo 0001 \
+      --bimestre 6 --saida "$out" --separador-decimal , --nao-importadas nao --relatorios "$demo/relatorios"
   echo "CSV: $out"
   echo "Arquivos intermediários: $inst/CIDADES/VILA_SERENA/ARQ2019/"
 else

@@ -210,6 +210,7 @@ public:
     {
         const char *s = v.data();
         const qsizetype n = v.size();
+        if (n == 0) return QString(QLatin1String(""));
         const char *amp = static_cast<const char *>(std::memchr(s, '&', size_t(n)));
         if (!amp) return plain(s, n);
         QString out;
@@ -249,7 +250,7 @@ public:
                 } else if (ansiRefs && cp >= 128 && cp <= 159) {
                     const char b = char(cp);
                     out += db::fromWin1252(&b, 1);
-                } else if (cp == 0 || cp > 0x10FFFF) {
+                } else if (cp > 0x10FFFF) {
                     out += QChar(QChar::ReplacementCharacter);
                 } else if (cp > 0xFFFF) {
                     const char32_t c32 = char32_t(cp);
@@ -282,6 +283,17 @@ public:
 private:
     bool m_utf8;
 };
+
+// Names of PARAMS and PARAM attributes worth keeping: what a writer can write back.
+bool plainName(const QString &n)
+{
+    if (n.isEmpty()) return false;
+    for (const QChar c : n)
+        if (c.unicode() <= 0x20 || c == u'<' || c == u'>' || c == u'&' || c == u'"' || c == u'\'' || c == u'=' || c == u'/'
+            || c == QChar::ReplacementCharacter || c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
 
 QString attrText(const Tag &t, const char *name, const Decoder &d)
 {
@@ -408,6 +420,7 @@ public:
             if (t.type == Tag::Eof) packetError(QStringLiteral("The data packet ends before </DATAPACKET> (the file is cut short)"));
             if (t.type == Tag::End) break;  // </DATAPACKET>; whatever follows is ignored
             if (eqIC(t.name, "METADATA")) {
+                if (sawMetadata) packetError(QStringLiteral("The data packet has two METADATA sections"));
                 sawMetadata = true;
                 if (t.type == Tag::Start) readMetadata(fields, params, changeLog);
             } else if (eqIC(t.name, "ROWDATA")) {
@@ -462,8 +475,8 @@ private:
             const QString value = m_dec.text(a.value, false);
             if (eqIC(a.name, "CHANGE_LOG")) {
                 for (const QString &part : value.split(u' ', Qt::SkipEmptyParts)) changeLog.push_back(part.toInt());
-            } else if (eqIC(a.name, "DATASET_DELTA")) {
-                // describes the change log, which is merged on load
+            } else if (eqIC(a.name, "DATASET_DELTA") || !plainName(name)) {
+                // the change log is merged on load; unwritable names are dropped
             } else {
                 params.append({name, value});
             }
@@ -501,7 +514,10 @@ private:
                     if (c.type == Tag::End) break;
                     if (eqIC(c.name, "PARAM")) {
                         Attributes p;
-                        for (const Attr &a : c.attrs) p.append({m_dec.text(a.name, false), m_dec.text(a.value, false)});
+                        for (const Attr &a : c.attrs) {
+                            const QString n = m_dec.text(a.name, false);
+                            if (plainName(n)) p.append({n, m_dec.text(a.value, false)});
+                        }
                         f.params += p;
                         skip(c);
                     } else if (eqIC(c.name, "FIELDS") && c.type == Tag::Start) {
@@ -680,7 +696,11 @@ public:
         std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.rootPos < b.rootPos; });
         std::vector<Table::Record> records;
         records.reserve(placed.size());
-        for (Placed &p : placed) records.push_back(std::move(p.rec));
+        for (Placed &p : placed) {
+            p.rec.values.resize(fields.size());
+            if (p.rec.original) p.rec.original->resize(fields.size());
+            records.push_back(std::move(p.rec));
+        }
         into.assign(std::move(fields), std::move(records), std::move(params));
     }
 
@@ -902,6 +922,7 @@ void writeFields(QByteArray &out, const std::vector<FieldDef> &fields)
             out.append("<PARAM");
             qsizetype j = i;
             do {
+                if (!plainName(f.params[j].first)) { ++j; continue; }
                 out.append(' ');
                 appendEscaped(out, f.params[j].first);
                 out.append("=\"");
@@ -972,6 +993,7 @@ QByteArray writePacket(const Table &t)
     writeFields(out, t.fields());
     out.append("<PARAMS");
     for (const auto &p : t.packetParams()) {
+        if (!plainName(p.first)) continue;
         out.append(' ');
         appendEscaped(out, p.first);
         out.append("=\"");

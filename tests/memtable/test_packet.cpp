@@ -336,3 +336,29 @@ TEST(PacketDeclaredFields, DeclaredFieldsMustBeInThePacket)
         EXPECT_EQ(e.message(), QStringLiteral("cdsLista: Field 'TAG' not found"));
     }
 }
+
+#include "PrintPacket.h"
+
+TEST(PrintPacket, TableAndCsvForms)
+{
+    Table t;
+    t.addField(FieldDef::text(QStringLiteral("CODIGO"), 20));
+    t.addField(FieldDef::fixed(QStringLiteral("VALOR"), 15, 2));
+    t.open();
+    t.appendRow({{QStringLiteral("CODIGO"), Value("41118011100")}, {QStringLiteral("VALOR"), Value("1500")}});
+    t.mergeChangeLog();
+    t.appendRow({{QStringLiteral("CODIGO"), Value("a;\"b\"")}});
+    QString csv, table;
+    QTextStream c(&csv), s(&table);
+    mem::printTable(t, c, {true, true});
+    mem::printTable(t, s);
+    c.flush();
+    s.flush();
+    EXPECT_EQ(csv, QStringLiteral("(change);CODIGO;VALOR\n;41118011100;1500.00\ninserted;\"a;\"\"b\"\"\";\n"));
+    EXPECT_EQ(table, QStringLiteral("Fields (2):\n  CODIGO  string(20)\n  VALOR   fixed(15,2)\n"
+                                    "Rows (2, 1 pending changes):\n"
+                                    "(change) | CODIGO      |   VALOR\n"
+                                    "---------+-------------+--------\n"
+                                    "         | 41118011100 | 1500.00\n"
+                                    "inserted | a;\"b\"       |\n"));
+}

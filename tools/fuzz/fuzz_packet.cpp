@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     }
     if (back.toPacket() != out) {
-        std::fprintf(stderr, "round trip changed the packet\n");
+        std::fprintf(stderr, "round trip changed the packet\nfirst:  %s\nsecond: %s\n", out.constData(), back.toPacket().constData());
         std::abort();
     }
     return 0;
