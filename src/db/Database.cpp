@@ -6,8 +6,7 @@
 #include <ibase.h>
 #include <iberror.h>
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <QStringDecoder>
 
 #include <atomic>
 #include <cstring>
@@ -55,7 +54,14 @@ QStringList interpret(const ISC_STATUS *vector)
     QStringList lines;
     const ISC_STATUS *p = vector;
     char buf[1024];
-    while (fb_interpret(buf, sizeof buf, &p) > 0) lines << QString::fromUtf8(buf);
+    // The server writes its messages in the attachment's character set: WIN1252 for
+    // the program's connections, UTF-8 for others. Valid UTF-8 is taken as such.
+    while (fb_interpret(buf, sizeof buf, &p) > 0) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString line = utf8(QByteArrayView(buf, qsizetype(qstrlen(buf))));
+        if (utf8.hasError()) line = fromWin1252(buf, qsizetype(qstrlen(buf)));
+        lines << line;
+    }
     return lines;
 }
 

@@ -235,6 +235,14 @@ TEST_F(DbLayer, ServerErrorsComeLineByLine)
     }
 }
 
+TEST_F(DbLayer, AccentedServerMessagesKeepTheirLetters)
+{
+    // The server writes messages in the attachment's character set (WIN1252 here).
+    conn.execute(QStringLiteral("CREATE EXCEPTION E_BLOQUEIO 'Operação não permitida, banco de dados bloqueado!'"));
+    const Error e = expectError([&] { conn.execute("EXECUTE BLOCK AS BEGIN EXCEPTION E_BLOQUEIO; END"); });
+    EXPECT_TRUE(e.lines().contains(QStringLiteral("Operação não permitida, banco de dados bloqueado!"))) << joinLines(e).toStdString();
+}
+
 TEST_F(DbLayer, DeadlockBetweenTwoConnections)
 {
     conn.execute("INSERT INTO TIPOS (ID, SM) VALUES (1, 0)");

@@ -10,6 +10,7 @@
 #include "InterfaceTerminal.h"
 
 #include "Database.h"
+#include "ErrorHandler.h"
 #include "Errors.h"
 #include "MemError.h"
 #include "PrintPacket.h"
@@ -114,16 +115,11 @@ int gerar(QCoreApplication &app, const QStringList &args)
         }
         const bool ok = gerador.GERA_ARQUIVO(tela);
         return ok ? 0 : 1;
-    } catch (const shell::ProgramaFinalizado &) {
+    } catch (...) {
+        // The same Portuguese texts the desktop program shows for the error.
+        const auto saida = shell::paraLinhaComando(shell::traduzErro(shell::classificaErro(std::current_exception())));
+        if (!saida.texto.isEmpty()) falha(saida.texto);
         return 1;
-    } catch (const shell::OperacaoCancelada &) {
-        return 1;
-    } catch (const shell::Erro &e) {
-        return falha(e.texto());
-    } catch (const db::Error &e) {
-        return falha(e.text());
-    } catch (const mem::Error &e) {
-        return falha(QString::fromUtf8(e.what()));
     }
 }
 
