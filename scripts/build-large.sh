@@ -22,7 +22,8 @@ for year in 2019 2020; do
   isql-fb -q -b -ch UTF8 "$db" < "$root/database/demo/demo_common.sql"
   extra=()
   [[ $year == 2020 ]] && extra=(--sem-lancamentos)
-  "$build/src/tools/siope-gerador" --banco "$db" --ano "$year" --lancamentos "$postings" --semente "$seed" "${extra[@]}"
+  [[ -n ${SIOPE_GERADOR_VARIADO:-} ]] && extra+=(--variado)
+  "$build/src/tools/siope-gerador" --banco "$db" --ano "$year" --lancamentos "$postings" --semente "$seed" "${extra[@]}" >/dev/null
   end=$(date +%s.%N)
   printf 'ZELT%s.FDB built in %.1f s (%s MB)\n' "$year" "$(awk "BEGIN{print $end - $start}")" "$(du -m "$db" | cut -f1)"
 done

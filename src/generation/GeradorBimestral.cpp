@@ -1,5 +1,6 @@
 #include "GeradorBimestral.h"
 
+#include "DespesaMemoria.h"
 #include "Sql.h"
 
 #include "Configuration.h"
@@ -159,6 +160,26 @@ struct TdmGeradorBimestral::Impl {
     std::unique_ptr<siope::Layout> layout = std::make_unique<siope::Layout>();  // the one held in dm.QrAux1
     std::unique_ptr<QSaveFile> csv;
     bool falhaEscrita = false;
+    bool emMemoria = true;
+    std::unique_ptr<DespesaMemoria> memoriaAtual, memoriaSeguinte;
+
+    DespesaMemoria &memoria(bool seguinte)
+    {
+        auto &m = seguinte ? memoriaSeguinte : memoriaAtual;
+        if (!m) m = std::make_unique<DespesaMemoria>(seguinte ? dm.ConexaoSeg.abre() : dm.Conexao.abre(), dataSql(DTI), dataSql(DTF));
+        return *m;
+    }
+
+    static SelecaoDespesa::Fontes fontesDe(Construtor c)
+    {
+        switch (c) {
+        case Construtor::Proprio: return SelecaoDespesa::Fontes::Proprio;
+        case Construtor::Fundeb: return SelecaoDespesa::Fontes::Fundeb;
+        case Construtor::Vinculada: return SelecaoDespesa::Fontes::Vinculada;
+        case Construtor::Salario: return SelecaoDespesa::Fontes::Salario;
+        }
+        return SelecaoDespesa::Fontes::Proprio;
+    }
 
     Impl(shell::Tdm &d, shell::IUserInterface &u, TTela &t, IImpressaoGeracao *imp, QChar sep)
         : dm(d), ui(u), tela(t), impressao(imp), separador(sep)
@@ -414,9 +435,23 @@ struct TdmGeradorBimestral::Impl {
     void ACUMULA_ORCADO_SEGUINTE(mem::Table &t, const Contexto &x, const QString &conta, const QString &campo,
                                  const QString &tipoFundebLinha)
     {
-        auto seg_p = consulta(dm.ConexaoSeg.abre(),
-                                  sqlOrcadoSeguinte(x.construtor, dataSql(DTI), dataSql(DTF), x.funcao, conta,
-                                                    x.condSubfuncao, x.condEntidade, x.condTipo)); mem::Table &seg = *seg_p;
+        std::unique_ptr<mem::Table> seg_p;
+        if (emMemoria) {
+            SelecaoDespesa sel;
+            sel.fontes = fontesDe(x.construtor);
+            sel.coluna7 = SelecaoDespesa::Coluna7::Tipo;
+            sel.funcao = x.funcao;
+            sel.listaTipos = x.tipos;
+            sel.subfuncao = x.subfuncao;
+            sel.lista = x.lista;
+            sel.entidade = x.entidade;
+            sel.conta = conta;
+            sel.soDotacao = true;
+            seg_p = memoria(true).seleciona(sel);
+        } else {
+            seg_p = consulta(dm.ConexaoSeg.abre(), sqlOrcadoSeguinte(x.construtor, dataSql(DTI), dataSql(DTF), x.funcao,
+                                                                     conta, x.condSubfuncao, x.condEntidade, x.condTipo));
+        } mem::Table &seg = *seg_p;
         for (int i = 0; i < seg.rowCount(); ++i) {
             const int achou = t.find(QStringLiteral("PLANILHA;CODIGO"), {db::Value(campo), db::Value(conta)});
             if (achou >= 0) {
@@ -433,11 +468,28 @@ struct TdmGeradorBimestral::Impl {
 
     void COPIA_FUNDEB_FM(mem::Table &t, const Contexto &x)
     {
-        db::Connection &c = dm.Conexao.abre();
-        auto fo_p = consulta(c, sqlCopiaFundeb(FILTRO_FUNDEB_FO, dataSql(DTI), dataSql(DTF), x.funcao, x.condSubfuncao,
-                                                   x.condEntidade, x.condTipo)); mem::Table &fo = *fo_p;
-        auto fm_p = consulta(c, sqlCopiaFundeb(FILTRO_FUNDEB_FM, dataSql(DTI), dataSql(DTF), x.funcao, x.condSubfuncao,
-                                                   x.condEntidade, x.condTipo)); mem::Table &fm = *fm_p;
+        std::unique_ptr<mem::Table> fo_p, fm_p;
+        if (emMemoria) {
+            SelecaoDespesa sel;
+            sel.coluna7 = SelecaoDespesa::Coluna7::TipoZelt;
+            sel.funcao = x.funcao;
+            sel.listaTipos = x.tipos;
+            sel.subfuncao = x.subfuncao;
+            sel.lista = x.lista;
+            sel.entidade = x.entidade;
+            sel.fontes = SelecaoDespesa::Fontes::SoFO;
+            fo_p = memoria(false).seleciona(sel);
+            sel.fontes = SelecaoDespesa::Fontes::SoFM;
+            fm_p = memoria(false).seleciona(sel);
+        } else {
+            db::Connection &c = dm.Conexao.abre();
+            fo_p = consulta(c, sqlCopiaFundeb(FILTRO_FUNDEB_FO, dataSql(DTI), dataSql(DTF), x.funcao, x.condSubfuncao,
+                                              x.condEntidade, x.condTipo));
+            fm_p = consulta(c, sqlCopiaFundeb(FILTRO_FUNDEB_FM, dataSql(DTI), dataSql(DTF), x.funcao, x.condSubfuncao,
+                                              x.condEntidade, x.condTipo));
+        }
+        mem::Table &fo = *fo_p;
+        mem::Table &fm = *fm_p;
         for (int i = 0; i < fo.rowCount(); ++i) {
             const QString codigo = fo.text(i, "CODIGO");
             if (codigo.startsWith(u"333") || codigo.startsWith(u"332") || codigo.startsWith(u"344")
@@ -460,8 +512,21 @@ struct TdmGeradorBimestral::Impl {
     void acumula(const Contexto &x)
     {
         const bool acumulaDespesa = x.construtor == Construtor::Proprio || x.construtor == Construtor::Fundeb;
-        auto r_p = consulta(dm.Conexao.abre(), sqlAcumula(x.construtor, dataSql(DTI), dataSql(DTF), x.funcao,
-                                                              x.condTipo, x.condSubfuncao, x.condEntidade)); mem::Table &r = *r_p;
+        std::unique_ptr<mem::Table> r_p;
+        if (emMemoria) {
+            SelecaoDespesa sel;
+            sel.fontes = fontesDe(x.construtor);
+            sel.coluna7 = acumulaDespesa ? SelecaoDespesa::Coluna7::FonteStn : SelecaoDespesa::Coluna7::Tipo;
+            sel.funcao = acumulaDespesa ? x.funcao : QStringLiteral("12");
+            sel.listaTipos = x.tipos;
+            sel.subfuncao = x.subfuncao;
+            sel.lista = x.lista;
+            sel.entidade = x.entidade;
+            r_p = memoria(false).seleciona(sel);
+        } else {
+            r_p = consulta(dm.Conexao.abre(), sqlAcumula(x.construtor, dataSql(DTI), dataSql(DTF), x.funcao, x.condTipo,
+                                                         x.condSubfuncao, x.condEntidade));
+        } mem::Table &r = *r_p;
         if (r.isEmpty()) {
             if (x.construtor == Construtor::Fundeb) {
                 auto t_p = carrega(kArqDespesa, camposDespesa()); mem::Table &t = *t_p;
@@ -780,7 +845,7 @@ struct TdmGeradorBimestral::Impl {
 };
 
 TdmGeradorBimestral::TdmGeradorBimestral(shell::Tdm &dm, shell::IUserInterface &ui)
-    : m_dm(dm), m_ui(ui), m_separadorDecimal(QLocale::system().decimalPoint().at(0))
+    : m_dm(dm), m_ui(ui), m_separadorDecimal(QLocale().decimalPoint().at(0))
 {
 }
 
@@ -790,6 +855,7 @@ bool TdmGeradorBimestral::GERA_ARQUIVO(TTela &tela)
 {
     Impl run(m_dm, m_ui, tela, m_impressao, m_separadorDecimal);
     run.interceptaLinha = m_interceptaLinha;
+    run.emMemoria = m_execucao == Execucao::Memoria;
     try {
         return run.GERA_ARQUIVO();
     } catch (const shell::OperacaoCancelada &) {

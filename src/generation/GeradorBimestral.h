@@ -31,12 +31,17 @@ public:
 
     // Where the reports go; none: the reports are skipped.
     void defineImpressao(IImpressaoGeracao *impressao) { m_impressao = impressao; }
-    // The CSV decimal separator; by default the one of the user's locale.
+    // The CSV decimal separator; by default the one of the program's locale.
     void defineSeparadorDecimal(QChar separador) { m_separadorDecimal = separador; }
 
     // Sees every CSV line before it is written; returning false stands for a write
     // failure (tests and tools; the program leaves it unset).
     void defineInterceptador(std::function<bool(const QByteArray &)> f) { m_interceptaLinha = std::move(f); }
+
+    // How the expense statements run: each one on the server, or DESPESA_NIVEL read
+    // once per database and the statements answered in memory (the default).
+    enum class Execucao { Comandos, Memoria };
+    void defineExecucao(Execucao e) { m_execucao = e; }
 
     // Runs one generation; true when it reached "Arquivos Gerados Com Sucesso!".
     bool GERA_ARQUIVO(TTela &tela);
@@ -52,6 +57,7 @@ private:
     IImpressaoGeracao *m_impressao = nullptr;
     QChar m_separadorDecimal;
     std::function<bool(const QByteArray &)> m_interceptaLinha;
+    Execucao m_execucao = Execucao::Memoria;
 };
 
 }  // namespace generation

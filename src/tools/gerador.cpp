@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <map>
 #include <random>
 
 namespace {
@@ -98,6 +99,9 @@ int main(int argc, char **argv)
     cli.addOption({QStringLiteral("semente"), QStringLiteral("Semente do gerador."), QStringLiteral("n"), QStringLiteral("7")});
     cli.addOption({QStringLiteral("entidades"), QStringLiteral("Número de entidades."), QStringLiteral("n"), QStringLiteral("0")});
     cli.addOption({QStringLiteral("sem-lancamentos"), QStringLiteral("Só o orçamento (banco do exercício seguinte).")});
+    cli.addOption({QStringLiteral("variado"),
+                   QStringLiteral("Linhas de despesa sorteadas (subfunção, categoria, fonte, tipo, campo SIOPE), para "
+                                  "comparar caminhos de execução.")});
     cli.process(app);
 
     const QString path = cli.value(QStringLiteral("banco"));
@@ -105,6 +109,7 @@ int main(int argc, char **argv)
     const qint64 postings = cli.value(QStringLiteral("lancamentos")).toLongLong();
     const unsigned seed = cli.value(QStringLiteral("semente")).toUInt();
     const bool budgetOnly = cli.isSet(QStringLiteral("sem-lancamentos"));
+    const bool varied = cli.isSet(QStringLiteral("variado"));
     if (path.isEmpty() || year < 2000 || postings <= 0) {
         std::fprintf(stderr, "siope-gerador: informe --banco, --ano e --lancamentos válidos\n");
         return 2;
@@ -196,9 +201,36 @@ int main(int argc, char **argv)
                 "INSERT INTO DESDIS (FICHA, EMPRESA, ESFERA, CODLO, PODER, ORGAO, UNIDADE, FUNCAO, SUBFUNCAO, PROGRAMA, "
                 "PROJATIV, CFPRO, CATEC, FONINDUSO, FONGRUPO, FONCODIGO, FONRO, FONTE_STN, VINGRUPO, VINCODIGO, DOTAC, "
                 "EXTRA, TIPO, TIPO_ZELT, SIOPE_ID) VALUES (:F, :E, 'F', '0205001', '02', '05', '001', :FU, :SF, '0020', "
-                "'2010', :CF, :CAT, 0, '001', :FC, 1, :STN, :VG, :VC, :D, 'N', 'OR', :TZ, :SID)"));
+                "'2010', :CF, :CAT, 0, '001', :FC, 1, :STN, :VG, :VC, :D, :X, 'OR', :TZ, :SID)"));
+            // Varied lines: each (subfunction, category) pair gets one drawn profile
+            // (source, education type, SIOPE field), so lines that tie in a statement's
+            // order carry the same attributes; extra-budgetary and other-function lines
+            // are sprinkled in.
+            static const char *subfuncoes[] = {"361", "362", "363", "365", "366", "367", "368", "122", "306", "242", "392", "812"};
+            static const char *categorias[] = {"3.1.90.11.00", "3.1.90.13.00", "3.3.90.30.00", "3.3.90.32.00", "3.3.90.33.00",
+                                               "3.3.90.36.00", "3.3.90.39.00", "3.3.90.39.05", "4.4.90.51.00", "4.4.90.52.00"};
+            static const char *fontes[] = {"1.001.0000", "1.111.0000", "1.112.0000", "1.113.0000", "1.113.0001", "1.116.0040",
+                                           "1.116.0060", "1.120.0000", "1.122.0000", "1.190.0000", ""};
+            static const char *tipos[] = {"CR", "PE", "EF", "EF", ""};
+            static const int campos[] = {0, 0, 1001, 1003, 1010, 1020, 1030, 1040, 1041, 2001, 2040, 3001, 6001, 9001};
+            struct Perfil { const char *fonte, *tipo; int siope; };
+            std::map<std::pair<int, int>, Perfil> perfis;
             for (int i = 0; i < expenseLines; ++i) {
-                const ExpenseTemplate &t = kExpense[size_t(i) % std::size(kExpense)];
+                const ExpenseTemplate &base = kExpense[size_t(i) % std::size(kExpense)];
+                ExpenseTemplate t = base;
+                if (varied) {
+                    const int sf = int(rng() % std::size(subfuncoes)), ct = int(rng() % std::size(categorias));
+                    auto pf = perfis.find({sf, ct});
+                    if (pf == perfis.end())
+                        pf = perfis.emplace(std::make_pair(sf, ct), Perfil{fontes[rng() % std::size(fontes)], tipos[rng() % std::size(tipos)],
+                                                                          campos[rng() % std::size(campos)]}).first;
+                    t.funcao = rng() % 10 == 0 ? "04" : "12";
+                    t.subfuncao = subfuncoes[sf];
+                    t.catec = categorias[ct];
+                    t.fonteStn = pf->second.fonte;
+                    t.tipoZelt = pf->second.tipo;
+                    t.siopeId = pf->second.siope;
+                }
                 const int entity = 1 + (i / int(std::size(kExpense))) % entities;
                 const double dotac = cents(uniform(5000, 900000) * budgetFactor);
                 const int ficha = 1000 + i;
@@ -206,10 +238,12 @@ int main(int argc, char **argv)
                            {"SF", QString::fromLatin1(t.subfuncao)},
                            {"CF", QStringLiteral("%1.%2.0020.2010").arg(QLatin1String(t.funcao), QLatin1String(t.subfuncao))},
                            {"CAT", QString::fromLatin1(t.catec)}, {"FC", QString::fromLatin1(t.foncodigo)},
-                           {"STN", QString::fromLatin1(t.fonteStn)}, {"VG", QString::fromLatin1(t.vingrupo)},
+                           {"STN", *t.fonteStn ? db::Value(QString::fromLatin1(t.fonteStn)) : db::Value()},
+                           {"VG", QString::fromLatin1(t.vingrupo)},
                            {"VC", QString::fromLatin1(t.vincodigo)}, {"D", dotac},
                            {"TZ", *t.tipoZelt ? db::Value(QString::fromLatin1(t.tipoZelt)) : db::Value()},
-                           {"SID", t.siopeId ? db::Value(t.siopeId) : db::Value()}});
+                           {"SID", t.siopeId ? db::Value(t.siopeId) : db::Value()},
+                           {"X", varied && rng() % 20 == 0 ? QStringLiteral("S") : QStringLiteral("N")}});
                 q.execute();
                 expLines.push_back({ficha, t.catec, dotac});
             }
