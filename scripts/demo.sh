@@ -12,9 +12,10 @@ inst=$demo/ZELT_8
 if [[ -x $build/src/generation/siope-cli ]]; then
   out=$demo/SIOPE_6_BIMESTRE_2019.csv
   "$build/src/generation/siope-cli" gerar --instalacao "$inst" --usuario MASTER --codigo 0001 \
-      --bimestre 6 --saida "$out" --separador-decimal , --nao-importadas nao --relatorios "$demo/relatorios"
+      --bimestre 6 --saida "$out" --idioma pt_BR --nao-importadas sim --relatorios "$demo/relatorios"
   echo "CSV: $out"
   echo "Arquivos intermediários: $inst/CIDADES/VILA_SERENA/ARQ2019/"
+  echo "Relatórios (PDF): $demo/relatorios/"
 else
   "$build/bench/bench_procedures" "$inst/CIDADES/VILA_SERENA/ARQ2019/ZELT2019.FDB" 2019
 fi

@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  poppler-utils fonts-dejavu-core
+  poppler-utils fonts-dejavu-core fonts-dejavu-extra
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -43,6 +43,17 @@ TEST(Cli, ExitStatusFollowsTheOutcome)
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), g.readAll());
 
+    // The four reports as PDF files, the offers answered Yes.
+    const QString pasta = inst.pasta() + "/relatorios";
+    s = roda(QStringList{"gerar", "--bimestre", "6", "--saida", csv, "--relatorios", pasta, "--nao-importadas", "sim",
+                         "--idioma", "pt_BR"} + sessao);
+    EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+    for (const char *r : {"RelLog", "RelLogDesp", "RelRec", "RelDesp"}) {
+        QFile pdf(pasta + "/" + r + ".pdf");
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << r;
+        EXPECT_TRUE(pdf.read(5) == "%PDF-") << r;
+    }
+
     s = roda(QStringList{"gerar", "--bimestre", "1", "--saida", csv, "--entidade", "abc"} + sessao);
     EXPECT_EQ(s.codigo, 1);
     EXPECT_TRUE(s.erro.contains("Código de Entidade inválido")) << s.erro.toStdString();

@@ -7,6 +7,7 @@
 //
 // The exit status is 0 only when the run ended with its success message.
 #include "GeradorBimestral.h"
+#include "RelatoriosGeracao.h"
 #include "InterfaceTerminal.h"
 
 #include "Database.h"
@@ -17,7 +18,7 @@
 #include "Session.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -33,20 +34,7 @@ int falha(const QString &texto, int codigo = 1)
     return codigo;
 }
 
-// Until the report engine is linked in, the command line lists what it would print.
-class RelatoriosListados : public generation::IImpressaoGeracao {
-public:
-    explicit RelatoriosListados(QString pasta) : m_pasta(std::move(pasta)) {}
-    void imprime(const generation::PedidoRelatorio &p) override
-    {
-        cli::erro() << "Relatório: " << QFileInfo(p.arquivo).fileName() << " -> " << m_pasta << '\n';
-    }
-
-private:
-    QString m_pasta;
-};
-
-int gerar(QCoreApplication &app, const QStringList &args)
+int gerar(QGuiApplication &app, const QStringList &args)
 {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Gera o arquivo CSV do SIOPE de um bimestre."));
@@ -62,6 +50,8 @@ int gerar(QCoreApplication &app, const QStringList &args)
                  QStringLiteral("Resposta às ofertas de relatório das contas não importadas: sim, nao ou perguntar "
                                 "(só num terminal)."),
                  QStringLiteral("resposta")});
+    p.addOption({QStringLiteral("idioma"), QStringLiteral("Idioma dos valores (por exemplo pt_BR); padrão: o do sistema."),
+                 QStringLiteral("nome")});
     p.addOption({QStringLiteral("separador-decimal"), QStringLiteral("Separador decimal dos valores (padrão: o do idioma)."),
                  QStringLiteral("c")});
     p.process(args);
@@ -87,6 +77,7 @@ int gerar(QCoreApplication &app, const QStringList &args)
         else return falha(QStringLiteral("--nao-importadas aceita sim, nao ou perguntar."), 2);
     }
 
+    if (p.isSet(QStringLiteral("idioma"))) QLocale::setDefault(QLocale(p.value(QStringLiteral("idioma"))));
     const shell::OpcoesSessao sessao = shell::leOpcoesSessao(p);
     cli::InterfaceTerminal ui(ofertas);
     try {
@@ -108,12 +99,10 @@ int gerar(QCoreApplication &app, const QStringList &args)
             if (s.size() != 1) return falha(QStringLiteral("--separador-decimal aceita um caractere."), 2);
             gerador.defineSeparadorDecimal(s[0]);
         }
-        RelatoriosListados listados(p.value(QStringLiteral("relatorios")));
-        if (relatorios) {
-            QDir().mkpath(p.value(QStringLiteral("relatorios")));
-            gerador.defineImpressao(&listados);
-        }
+        generation::ImpressaoGeracaoPdf pdf(p.value(QStringLiteral("relatorios")));
+        if (relatorios) gerador.defineImpressao(&pdf);
         const bool ok = gerador.GERA_ARQUIVO(tela);
+        for (const QString &f : pdf.arquivosGravados()) cli::erro() << "Relatório: " << f << '\n';
         return ok ? 0 : 1;
     } catch (...) {
         // The same Portuguese texts the desktop program shows for the error.
@@ -150,8 +139,12 @@ int pacote(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    // Reports are painted with Qt's fonts: without a display, off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Created first: it adopts the user's locale, which the client needs for paths.
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("siope-cli"));
     QStringList args = app.arguments();
     const QString verbo = args.size() > 1 ? args[1] : QString();

@@ -1,0 +1,522 @@
+#include "GerarBimestral.h"
+
+#include "AguardeVista.h"
+#include "Dialogos.h"
+#include "Imagens.h"
+#include "PesquisaEmpresa.h"
+
+#include "GeradorBimestral.h"
+#include "IniFile.h"
+#include "Session.h"
+#include "Tela.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace generation::ui {
+
+using shell::Botao;
+using shell::Icone;
+
+namespace {
+
+std::function<void(QWidget *)> &editor366()
+{
+    static std::function<void(QWidget *)> f;
+    return f;
+}
+
+IImpressaoGeracao *g_impressao = nullptr;
+
+// Reports are previewed by this thread; the worker waits until the preview closes.
+class ImpressaoEntreThreads : public IImpressaoGeracao {
+public:
+    explicit ImpressaoEntreThreads(IImpressaoGeracao *gui) : m_gui(gui) {}
+    void imprime(const PedidoRelatorio &pedido) override
+    {
+        QMetaObject::invokeMethod(qApp, [&] { m_gui->imprime(pedido); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    IImpressaoGeracao *m_gui;
+};
+
+}  // namespace
+
+// The worker's view of the window. The entries are read when the run starts (they
+// stay locked while it runs); every write is queued to the window in the order it
+// was made, so the worker never waits for the screen.
+class TelaJanela : public TTela {
+public:
+    TelaJanela(TfrmGerarBimestral *w)
+        : m_w(w),
+          m_despesas(w->chDespesas->isChecked()),
+          m_receitas(w->chReceitas->isChecked()),
+          m_imprimir(w->chImprimir->isChecked()),
+          m_indice(w->cboReferencia->currentIndex()),
+          m_texto(w->cboReferencia->currentIndex() >= 0 ? w->cboReferencia->currentText() : QString()),
+          m_caminho(w->edCaminho->text()),
+          m_empresa(w->edEmpresa->text()),
+          m_linhas(w->lstStatus->topLevelItemCount())
+    {
+    }
+
+    void AJUSTA_GAUGE(Medidor medidor, int posicao, bool passo, int maximo) override
+    {
+        envia([=](TfrmGerarBimestral *w) { w->ajustaGauge(int(medidor), posicao, passo, maximo); });
+    }
+    bool ESTA_MARCADO(Caixa caixa) override
+    {
+        switch (caixa) {
+        case Caixa::Despesas: return m_despesas;
+        case Caixa::Receitas: return m_receitas;
+        case Caixa::Imprimir: return m_imprimir;
+        }
+        return false;
+    }
+    int LE_COMBO_INDICE() override { return m_indice; }
+    QString LE_COMBO_TEXTO() override { return m_texto; }
+    QString LE_EDIT(Edicao edicao) override { return edicao == Edicao::Caminho ? m_caminho : m_empresa; }
+    void ESCREVE_LABEL_TEXTO(Rotulo rotulo, const QString &texto) override
+    {
+        envia([=](TfrmGerarBimestral *w) { w->escreveLabel(int(rotulo), texto, -1); });
+    }
+    void ESCREVE_LABEL_MOSTRAR(Rotulo rotulo, bool visivel) override
+    {
+        envia([=](TfrmGerarBimestral *w) { w->escreveLabel(int(rotulo), QString(), visivel ? 1 : 0); });
+    }
+    int adicionaLinhaStatus(const QString &texto, int imagem) override
+    {
+        envia([=](TfrmGerarBimestral *w) { w->adicionaLinha(texto, imagem); });
+        return m_linhas++;
+    }
+    void mudaImagemStatus(int linha, int imagem) override
+    {
+        envia([=](TfrmGerarBimestral *w) { w->mudaImagem(linha, imagem); });
+    }
+    void completaLinhaStatus(int linha, const QString &ocorrencia, const QString &data, int imagem) override
+    {
+        envia([=](TfrmGerarBimestral *w) { w->completaLinha(linha, ocorrencia, data, imagem); });
+    }
+
+private:
+    template <class F>
+    void envia(F f)
+    {
+        QPointer<TfrmGerarBimestral> alvo = m_w;
+        QMetaObject::invokeMethod(
+            m_w, [alvo, f] {
+                if (alvo) f(alvo.data());
+            },
+            Qt::QueuedConnection);
+    }
+
+    TfrmGerarBimestral *m_w;
+    const bool m_despesas, m_receitas, m_imprimir;
+    const int m_indice;
+    const QString m_texto, m_caminho, m_empresa;
+    int m_linhas;
+};
+
+TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
+    : QWidget(parent), m_dm(dm), m_gerador(std::make_unique<TdmGeradorBimestral>(dm, dm.ui))
+{
+    setObjectName(QStringLiteral("frmGerarBimestral"));
+    setWindowTitle(QStringLiteral("SIOPE - BIMESTRAL"));
+    setAutoFillBackground(true);
+
+    titulo = new QLabel(QStringLiteral("SIOPE - BIMESTRAL"), this);
+    titulo->setObjectName(QStringLiteral("pnlTitulo"));
+    titulo->setAlignment(Qt::AlignCenter);
+    titulo->setMinimumHeight(34);
+    titulo->setStyleSheet(QStringLiteral(
+        "QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f6f8f, stop:1 #5aa0b8);"
+        " color: white; font-weight: bold; font-size: 12pt; }"));
+
+    // Bimester.
+    cboReferencia = new QComboBox(this);
+    cboReferencia->setObjectName(QStringLiteral("cboReferencia"));
+    cboReferencia->addItems(itensBimestre());
+    cboReferencia->setPlaceholderText(QStringLiteral(" <Escolha o Mês>"));
+    cboReferencia->setCurrentIndex(-1);
+    cboReferencia->setMinimumContentsLength(34);
+    auto *grpReferencia = new QGroupBox(QStringLiteral(" Bimestre de Referência: "), this);
+    auto *lRef = new QHBoxLayout(grpReferencia);
+    lRef->addWidget(cboReferencia);
+    lRef->addStretch();
+
+    // CSV path.
+    edCaminho = new QLineEdit(this);
+    edCaminho->setObjectName(QStringLiteral("edCaminho"));
+    btnAbrir = new QToolButton(this);
+    btnAbrir->setObjectName(QStringLiteral("btnAbrir"));
+    btnAbrir->setText(QStringLiteral("..."));
+    btnAbrir->setToolTip(QStringLiteral("Escolher o arquivo (F2)"));
+    auto *grpCaminho = new QGroupBox(QStringLiteral(" Salvo Arquivos em: "), this);
+    auto *lCam = new QHBoxLayout(grpCaminho);
+    lCam->addWidget(edCaminho, 1);
+    lCam->addWidget(btnAbrir);
+
+    // Entity.
+    edEmpresa = new QLineEdit(this);
+    edEmpresa->setObjectName(QStringLiteral("edEmpresa"));
+    edEmpresa->setMaximumWidth(90);
+    edEmpresa->installEventFilter(this);
+    btnEntidade = new QToolButton(this);
+    btnEntidade->setObjectName(QStringLiteral("btnEntidade"));
+    btnEntidade->setText(QStringLiteral("..."));
+    btnEntidade->setToolTip(QStringLiteral("Pesquisar entidade (F2)"));
+    lblNome = new QLabel(QStringLiteral(". . . "), this);
+    lblNome->setObjectName(QStringLiteral("lblNome"));
+    auto *grpEntidade = new QGroupBox(QStringLiteral(" Entidade Contábil: "), this);
+    auto *lEnt = new QHBoxLayout(grpEntidade);
+    lEnt->addWidget(edEmpresa);
+    lEnt->addWidget(btnEntidade);
+    lEnt->addWidget(lblNome, 1);
+
+    lblNota = new QLabel(QStringLiteral("* - Deixe o campo entidade sem preencher para Exportar os Dados Consolidados."), this);
+    lblNota->setObjectName(QStringLiteral("lblNota"));
+    lblNota->setStyleSheet(QStringLiteral("QLabel { color: blue; font-weight: bold; }"));
+    lblNota->setWordWrap(true);
+
+    chReceitas = new QCheckBox(QStringLiteral("Exportar Receitas"), this);
+    chReceitas->setObjectName(QStringLiteral("chReceitas"));
+    chReceitas->setChecked(true);
+    chDespesas = new QCheckBox(QStringLiteral("Exportar Despesas"), this);
+    chDespesas->setObjectName(QStringLiteral("chDespesas"));
+    chDespesas->setChecked(true);
+    chImprimir = new QCheckBox(QStringLiteral("Imprimir Relatórios"), this);
+    chImprimir->setObjectName(QStringLiteral("chImprimir"));
+    auto *lChecks = new QHBoxLayout;
+    lChecks->addWidget(chReceitas);
+    lChecks->addSpacing(16);
+    lChecks->addWidget(chDespesas);
+    lChecks->addSpacing(16);
+    lChecks->addWidget(chImprimir);
+    lChecks->addStretch();
+
+    lblStatus = new QLabel(QStringLiteral("..."), this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: #1d4f6b; }"));
+
+    lstStatus = new QTreeWidget(this);
+    lstStatus->setObjectName(QStringLiteral("lstStatus"));
+    lstStatus->setColumnCount(4);
+    lstStatus->setHeaderLabels({QStringLiteral("Arquivo Gerado"), QStringLiteral("Ocorrência"), QStringLiteral("Data"),
+                                QStringLiteral("Erros")});
+    lstStatus->setRootIsDecorated(false);
+    lstStatus->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstStatus->setAlternatingRowColors(true);
+    lstStatus->setUniformRowHeights(true);
+    lstStatus->header()->setStretchLastSection(false);
+    lstStatus->setColumnWidth(0, 440);
+    lstStatus->setColumnWidth(1, 80);
+    lstStatus->setColumnWidth(2, 80);
+    lstStatus->setColumnWidth(3, 45);
+    lstStatus->setMinimumHeight(170);
+
+    // Legend of the state images.
+    auto *legenda = new QHBoxLayout;
+    const QList<QPair<int, QString>> itens{{1, QStringLiteral("Gerado com Sucesso")},
+                                           {4, QStringLiteral("Dados incorretos no arquivo")},
+                                           {2, QStringLiteral("Sendo Preenchido")},
+                                           {3, QStringLiteral("Nenhuma Informação Encontrada")}};
+    for (const auto &[imagem, texto] : itens) {
+        auto *img = new QLabel(this);
+        img->setPixmap(shell::ui::Imagens::estado(imagem).pixmap(14, 14));
+        legenda->addWidget(img);
+        legenda->addWidget(new QLabel(texto, this));
+        legenda->addSpacing(12);
+    }
+    legenda->addStretch();
+
+    GParte = new QProgressBar(this);
+    GParte->setObjectName(QStringLiteral("GParte"));
+    GTodos = new QProgressBar(this);
+    GTodos->setObjectName(QStringLiteral("GTodos"));
+    for (QProgressBar *g : {GParte, GTodos}) {
+        g->setRange(0, 100);
+        g->setValue(0);
+        g->setTextVisible(true);
+        g->setFormat(QStringLiteral("%p%"));
+        g->setAlignment(Qt::AlignCenter);
+    }
+    auto *lGauges = new QGridLayout;
+    lGauges->addWidget(new QLabel(QStringLiteral("Etapa:"), this), 0, 0);
+    lGauges->addWidget(GParte, 0, 1);
+    lGauges->addWidget(new QLabel(QStringLiteral("Total:"), this), 1, 0);
+    lGauges->addWidget(GTodos, 1, 1);
+
+    btnGeraArq = new QPushButton(shell::ui::Imagens::gerar(), QStringLiteral("Gerar Arquivos"), this);
+    btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
+    btnGeraArq->setMinimumHeight(32);
+    btnGeraArq->setDefault(true);
+    btnVisualizar = new QPushButton(QStringLiteral("Visualizar Erros"), this);
+    btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
+    btnVisualizar->hide();
+    auto *lBotoes = new QHBoxLayout;
+    lBotoes->addStretch();
+    lBotoes->addWidget(btnVisualizar);
+    lBotoes->addWidget(btnGeraArq);
+
+    auto *corpo = new QVBoxLayout;
+    corpo->setContentsMargins(12, 10, 12, 12);
+    auto *linha1 = new QHBoxLayout;
+    linha1->addWidget(grpReferencia);
+    linha1->addWidget(grpCaminho, 1);
+    corpo->addLayout(linha1);
+    corpo->addWidget(grpEntidade);
+    corpo->addWidget(lblNota);
+    corpo->addLayout(lChecks);
+    corpo->addWidget(lblStatus);
+    corpo->addWidget(lstStatus, 1);
+    corpo->addLayout(legenda);
+    corpo->addLayout(lGauges);
+    corpo->addLayout(lBotoes);
+
+    auto *principal = new QVBoxLayout(this);
+    principal->setContentsMargins(0, 0, 0, 0);
+    principal->setSpacing(0);
+    principal->addWidget(titulo);
+    principal->addLayout(corpo, 1);
+
+    setTabOrder(cboReferencia, edCaminho);
+    setTabOrder(edCaminho, btnAbrir);
+    setTabOrder(btnAbrir, edEmpresa);
+    setTabOrder(edEmpresa, btnEntidade);
+    setTabOrder(btnEntidade, chReceitas);
+    setTabOrder(chReceitas, chDespesas);
+    setTabOrder(chDespesas, chImprimir);
+    setTabOrder(chImprimir, lstStatus);
+    setTabOrder(lstStatus, btnGeraArq);
+    edCaminho->installEventFilter(this);
+
+    connect(btnGeraArq, &QPushButton::clicked, this, &TfrmGerarBimestral::btnGeraArqClick);
+    connect(btnAbrir, &QToolButton::clicked, this, &TfrmGerarBimestral::btnAbrirClick);
+    connect(btnEntidade, &QToolButton::clicked, this, &TfrmGerarBimestral::btnEntidadeClick);
+    connect(chImprimir, &QCheckBox::clicked, this, &TfrmGerarBimestral::chImprimirClick);
+    connect(edEmpresa, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    connect(edCaminho, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+}
+
+TfrmGerarBimestral::~TfrmGerarBimestral() = default;
+
+void TfrmGerarBimestral::defineEditorRelacionamento366(std::function<void(QWidget *)> abre)
+{
+    editor366() = std::move(abre);
+}
+
+void TfrmGerarBimestral::defineImpressao(IImpressaoGeracao *impressao) { g_impressao = impressao; }
+
+void TfrmGerarBimestral::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_caminhoLido) return;
+    m_caminhoLido = true;
+    edCaminho->setText(shell::leIni(m_dm.cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")));
+    cboReferencia->setFocus();
+}
+
+void TfrmGerarBimestral::closeEvent(QCloseEvent *e)
+{
+    // The worker writes into this window until it ends.
+    if (rodando()) {
+        shell::ui::Mensagem(QStringLiteral("Aguarde o término da geração do arquivo."), Icone::Informacao);
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+bool TfrmGerarBimestral::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == edEmpresa && e->type() == QEvent::FocusOut) edEmpresaExit();
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+        if (o == edEmpresa) {
+            btnEntidadeClick();
+            return true;
+        }
+        if (o == edCaminho) {
+            btnAbrirClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void TfrmGerarBimestral::btnAbrirClick()
+{
+    QFileDialog dlg(this, QStringLiteral("Salvando Arquivo Texto"), edCaminho->text(),
+                    QStringLiteral("Arquivo CSV (*.csv)"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("csv"));
+    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+        edCaminho->setText(QDir::toNativeSeparators(dlg.selectedFiles().first()));
+}
+
+void TfrmGerarBimestral::btnEntidadeClick()
+{
+    {
+        reports::ui::TFrmPesquisaEmpresa pesquisa(m_dm.Conexao.abre(), this);
+        if (pesquisa.exec() == QDialog::Accepted) {
+            edEmpresa->setText(pesquisa.campo(QStringLiteral("EMPRESA")));
+            lblNome->setText(pesquisa.campo(QStringLiteral("NOME")));
+        }
+    }
+    edEmpresa->setFocus();
+}
+
+void TfrmGerarBimestral::edEmpresaExit()
+{
+    if (edEmpresa->text().isEmpty()) lblNome->setText(QStringLiteral("..."));
+}
+
+void TfrmGerarBimestral::chImprimirClick()
+{
+    if (chImprimir->isChecked()) {
+        chReceitas->setChecked(true);
+        chDespesas->setChecked(true);
+    }
+    chReceitas->setEnabled(!chImprimir->isChecked() && !rodando());
+    chDespesas->setEnabled(!chImprimir->isChecked() && !rodando());
+}
+
+bool TfrmGerarBimestral::VERIFICA_TELA()
+{
+    parametros::EntradasTela e;
+    e.bimestre = cboReferencia->currentIndex();
+    e.ano = m_dm.ANO;
+    e.caminho = edCaminho->text();
+    e.despesas = chDespesas->isChecked();
+    const auto falha = parametros::verificaTela(e, [this] { return m_gerador->VERIFICA_366(); });
+    if (!falha) return true;
+    shell::ui::Mensagem(falha->texto, falha->icone);
+    if (falha->foco == parametros::FocoTela::Referencia) cboReferencia->setFocus();
+    if (falha->foco == parametros::FocoTela::Caminho) edCaminho->setFocus();
+    if (falha->abreRelacionamento366 && editor366()) editor366()(this);
+    return false;
+}
+
+void TfrmGerarBimestral::btnGeraArqClick()
+{
+    if (rodando()) return;
+    lstStatus->clear();
+    if (!VERIFICA_TELA()) return;
+    iniciaGeracao();
+}
+
+void TfrmGerarBimestral::travaEntradas(bool travar)
+{
+    btnGeraArq->setEnabled(!travar);
+    for (QWidget *w : std::initializer_list<QWidget *>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, chImprimir})
+        w->setEnabled(!travar);
+    chImprimirClick();
+}
+
+void TfrmGerarBimestral::iniciaGeracao()
+{
+    auto tela = std::make_shared<TelaJanela>(this);
+    auto erro = std::make_shared<std::exception_ptr>();
+    auto concluida = std::make_shared<bool>(false);
+    shell::Tdm *dm = &m_dm;
+    IImpressaoGeracao *impressao = g_impressao;
+
+    m_thread = QThread::create([tela, erro, concluida, dm, impressao] {
+        shell::ui::InterfaceEntreThreads ui(dm->ui);
+        try {
+            // A session of its own: connections are not shared between threads.
+            shell::Tdm sessao(dm->cfg, ui);
+            sessao.defineUsuario(dm->USUARIO, dm->CODIGO_USUARIO);
+            TdmGeradorBimestral gerador(sessao, ui);
+            std::unique_ptr<ImpressaoEntreThreads> ponte;
+            if (impressao) {
+                ponte = std::make_unique<ImpressaoEntreThreads>(impressao);
+                gerador.defineImpressao(ponte.get());
+            }
+            *concluida = gerador.GERA_ARQUIVO(*tela);
+        } catch (...) {
+            *erro = std::current_exception();
+        }
+    });
+    m_thread->setObjectName(QStringLiteral("geracao"));
+    connect(m_thread, &QThread::finished, this, [this, erro, concluida] { fimGeracao(*concluida, *erro); });
+    travaEntradas(true);
+    m_thread->start();
+}
+
+void TfrmGerarBimestral::fimGeracao(bool concluida, std::exception_ptr erro)
+{
+    m_thread->wait();
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    travaEntradas(false);
+    if (erro) {
+        // The run ended with an error: the handler tells the user, the window stays.
+        lblStatus->setText(QStringLiteral("..."));
+        shell::ui::trataExcecao(erro);
+    }
+    emit geracaoTerminada(concluida);
+}
+
+void TfrmGerarBimestral::ajustaGauge(int medidor, int posicao, bool passo, int maximo)
+{
+    QProgressBar *g = medidor == int(Medidor::Todos) ? GTodos : GParte;
+    if (passo) {
+        g->setValue(std::min(g->value() + 1, g->maximum()));
+        return;
+    }
+    // A maximum of 0 would turn the bar into a busy indicator.
+    if (maximo != -99) g->setMaximum(std::max(maximo, 1));
+    if (posicao != -99) g->setValue(std::clamp(posicao, 0, g->maximum()));
+}
+
+void TfrmGerarBimestral::escreveLabel(int rotulo, const QString &texto, int visivel)
+{
+    QLabel *l = rotulo == int(Rotulo::Nome) ? lblNome : lblStatus;
+    if (visivel < 0) l->setText(texto);
+    else l->setVisible(visivel == 1);
+}
+
+void TfrmGerarBimestral::adicionaLinha(const QString &texto, int imagem)
+{
+    auto *item = new QTreeWidgetItem(lstStatus, {texto});
+    item->setIcon(0, shell::ui::Imagens::estado(imagem));
+    item->setData(0, Qt::UserRole, imagem);
+    lstStatus->scrollToItem(item);
+    lblStatus->setText(texto);
+}
+
+void TfrmGerarBimestral::mudaImagem(int linha, int imagem)
+{
+    if (QTreeWidgetItem *item = lstStatus->topLevelItem(linha)) {
+        item->setIcon(0, shell::ui::Imagens::estado(imagem));
+        item->setData(0, Qt::UserRole, imagem);
+    }
+}
+
+void TfrmGerarBimestral::completaLinha(int linha, const QString &ocorrencia, const QString &data, int imagem)
+{
+    if (QTreeWidgetItem *item = lstStatus->topLevelItem(linha)) {
+        item->setText(1, ocorrencia);
+        item->setText(2, data);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        mudaImagem(linha, imagem);
+    }
+}
+
+}  // namespace generation::ui

@@ -1,0 +1,108 @@
+#pragma once
+
+// The generation window: the bimester, the entity, the CSV file and the export
+// choices; "Gerar Arquivos" checks the entries and runs the generation on a worker
+// thread with a session of its own, while the status list, the label and the two
+// gauges follow the run.
+
+#include "Parametros.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace shell {
+class Tdm;
+}
+namespace generation {
+class TdmGeradorBimestral;
+class IImpressaoGeracao;
+}
+
+namespace generation::ui {
+
+class TfrmGerarBimestral : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent = nullptr);
+    ~TfrmGerarBimestral() override;
+
+    // Entry checks in their order; a failure shows its message, moves the focus and
+    // returns false.
+    bool VERIFICA_TELA();
+    void btnGeraArqClick();
+    void btnAbrirClick();
+    void btnEntidadeClick();
+    void edEmpresaExit();
+    void chImprimirClick();
+
+    bool rodando() const { return m_thread != nullptr; }
+
+    // The expense-field editor opened by the entry checks (none yet: the checks stop
+    // after their message).
+    static void defineEditorRelacionamento366(std::function<void(QWidget *)> abre);
+    // Where the generation reports are previewed; none: they are skipped. Called on
+    // this thread.
+    static void defineImpressao(IImpressaoGeracao *impressao);
+
+    QLabel *titulo;
+    QComboBox *cboReferencia;
+    QLineEdit *edCaminho;
+    QToolButton *btnAbrir;
+    QLineEdit *edEmpresa;
+    QToolButton *btnEntidade;
+    QLabel *lblNome;
+    QLabel *lblNota;
+    QCheckBox *chReceitas;
+    QCheckBox *chDespesas;
+    QCheckBox *chImprimir;
+    QLabel *lblStatus;
+    QTreeWidget *lstStatus;
+    QProgressBar *GParte;
+    QProgressBar *GTodos;
+    QPushButton *btnGeraArq;
+    QPushButton *btnVisualizar;
+
+signals:
+    // The run has ended (also after an error); `concluida` is GERA_ARQUIVO's result.
+    void geracaoTerminada(bool concluida);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    friend class TelaJanela;
+    void iniciaGeracao();
+    void fimGeracao(bool concluida, std::exception_ptr erro);
+    void travaEntradas(bool travar);
+
+    // Writes of the worker, applied here in the order they were made.
+    void ajustaGauge(int medidor, int posicao, bool passo, int maximo);
+    void escreveLabel(int rotulo, const QString &texto, int visivel);
+    void adicionaLinha(const QString &texto, int imagem);
+    void mudaImagem(int linha, int imagem);
+    void completaLinha(int linha, const QString &ocorrencia, const QString &data, int imagem);
+
+    shell::Tdm &m_dm;
+    std::unique_ptr<TdmGeradorBimestral> m_gerador;  // the entry checks' queries, on this thread
+    QThread *m_thread = nullptr;
+    bool m_caminhoLido = false;
+};
+
+}  // namespace generation::ui

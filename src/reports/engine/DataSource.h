@@ -1,0 +1,36 @@
+#pragma once
+
+// What a report reads its rows from. The caller orders the rows; the engine walks
+// them from first to last and breaks groups where a break field changes.
+
+#include "Value.h"
+
+#include <QString>
+
+namespace mem {
+class Table;
+}
+
+namespace rep {
+
+class DataSource {
+public:
+    virtual ~DataSource() = default;
+    virtual int rowCount() const = 0;
+    virtual int fieldIndex(const QString &name) const = 0;  // -1 when absent; any case
+    virtual const db::Value &value(int row, int field) const = 0;
+};
+
+// The rows of an in-memory table in its current view (order and filter).
+class TableSource : public DataSource {
+public:
+    explicit TableSource(const mem::Table &table) : m_table(table) {}
+    int rowCount() const override;
+    int fieldIndex(const QString &name) const override;
+    const db::Value &value(int row, int field) const override;
+
+private:
+    const mem::Table &m_table;
+};
+
+}  // namespace rep

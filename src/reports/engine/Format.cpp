@@ -1,0 +1,245 @@
+#include "Format.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <cmath>
+
+namespace rep {
+
+namespace {
+
+QStringList splitSections(const QString &format)
+{
+    QStringList out{QString()};
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out.last() += c;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+            out.last() += c;
+        } else if (c == u';') {
+            out << QString();
+        } else {
+            out.last() += c;
+        }
+    }
+    return out;
+}
+
+struct Section {
+    QString prefix, suffix;
+    int minInt = 0;
+    int minDec = 0, maxDec = 0;
+    bool thousands = false;
+};
+
+QString unquote(const QString &s)
+{
+    QString out;
+    QChar quote;
+    for (QChar c : s) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                out += c;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Section parseSection(const QString &text)
+{
+    Section s;
+    int first = -1, last = -1;
+    QChar quote;
+    for (int k = 0; k < text.size(); ++k) {
+        const QChar c = text[k];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+            continue;
+        }
+        if (c == u'0' || c == u'#' || c == u'.' || c == u',') {
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+    }
+    if (first < 0) {
+        s.prefix = unquote(text);
+        return s;
+    }
+    s.prefix = unquote(text.left(first));
+    s.suffix = unquote(text.mid(last + 1));
+    bool inDecimals = false;
+    for (int k = first; k <= last; ++k) {
+        const QChar c = text[k];
+        if (c == u'.') {
+            inDecimals = true;
+        } else if (c == u',') {
+            if (!inDecimals)
+                s.thousands = true;
+        } else if (inDecimals) {
+            ++s.maxDec;
+            if (c == u'0')
+                s.minDec = s.maxDec;
+        } else if (c == u'0') {
+            ++s.minInt;
+        }
+    }
+    return s;
+}
+
+// digits: the absolute value rounded to the section's decimals, "1234.50".
+QString applySection(const Section &s, QString digits, const QLocale &locale)
+{
+    QString ip = digits, fp;
+    const int dot = digits.indexOf(u'.');
+    if (dot >= 0) {
+        ip = digits.left(dot);
+        fp = digits.mid(dot + 1);
+    }
+    while (fp.size() > s.minDec && fp.endsWith(u'0'))
+        fp.chop(1);
+    if (ip == QLatin1String("0") && s.minInt == 0)
+        ip.clear();
+    while (ip.size() < s.minInt)
+        ip.prepend(u'0');
+    if (s.thousands && ip.size() > 3) {
+        const QString sep = locale.groupSeparator();
+        QString grouped;
+        const int n = int(ip.size());
+        for (int k = 0; k < n; ++k) {
+            if (k > 0 && (n - k) % 3 == 0)
+                grouped += sep;
+            grouped += ip[k];
+        }
+        ip = grouped;
+    }
+    QString out = s.prefix + ip;
+    if (!fp.isEmpty())
+        out += locale.decimalPoint() + fp;
+    return out + s.suffix;
+}
+
+bool allZero(const QString &digits)
+{
+    for (QChar c : digits)
+        if (c != u'0' && c != u'.')
+            return false;
+    return true;
+}
+
+struct Parsed {
+    Section sections[3];
+    bool present[3] = {true, false, false};  // a non-empty negative / zero section
+};
+
+// Formats repeat for every row; parse each once.
+const Parsed &parsed(const QString &format)
+{
+    thread_local QHash<QString, Parsed> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return *it;
+    const QStringList texts = splitSections(format);
+    Parsed p;
+    for (int k = 0; k < 3 && k < texts.size(); ++k) {
+        p.sections[k] = parseSection(texts[k]);
+        if (k > 0)
+            p.present[k] = !texts[k].isEmpty();
+    }
+    if (cache.size() > 256)
+        cache.clear();
+    return *cache.insert(format, p);
+}
+
+// The section a value takes; the sign goes with the chosen section.
+template <typename DigitsOf>
+QString format(const QString &format, bool negative, DigitsOf digitsOf, const QLocale &locale)
+{
+    const Parsed &p = parsed(format);
+    const Section &s = p.sections[0];
+    const QString digits = digitsOf(s.maxDec);
+    if (allZero(digits)) {
+        if (p.present[2])
+            return applySection(p.sections[2], digitsOf(p.sections[2].maxDec), locale);
+        return applySection(s, digits, locale);
+    }
+    if (!negative)
+        return applySection(s, digits, locale);
+    if (p.present[1])
+        return applySection(p.sections[1], digitsOf(p.sections[1].maxDec), locale);
+    return locale.negativeSign() + applySection(s, digits, locale);
+}
+
+}  // namespace
+
+QString formatNumber(double value, const QString &fmt, const QLocale &locale)
+{
+    if (!std::isfinite(value))
+        return QString();
+    if (fmt.isEmpty())
+        return locale.toString(value, 'f', QLocale::FloatingPointShortest).remove(locale.groupSeparator());
+    const double a = std::abs(value);
+    return format(fmt, value < 0, [a](int dec) { return QString::number(a, 'f', dec); }, locale);
+}
+
+QString formatDecimal(const db::Decimal &value, const QString &fmt, const QLocale &locale)
+{
+    if (fmt.isEmpty())
+        return formatNumber(value.toDouble(), QStringLiteral("0.") + QString(-value.scale, u'0'), locale);
+    return format(
+        fmt, value.units < 0,
+        [&value](int dec) {
+            QString t = value.rescaled(-dec).toString();
+            if (t.startsWith(u'-'))
+                t.remove(0, 1);
+            return t;
+        },
+        locale);
+}
+
+QString formatValue(const db::Value &value, const QString &fmt, const QLocale &locale)
+{
+    using K = db::Value::Kind;
+    switch (value.kind()) {
+    case K::Null:
+        return QString();
+    case K::Integer:
+        if (fmt.isEmpty())
+            return QString::number(value.toInt64());
+        return formatNumber(double(value.toInt64()), fmt, locale);
+    case K::Double:
+        return formatNumber(value.toDouble(), fmt, locale);
+    case K::Decimal:
+        return formatDecimal(value.toDecimal(), fmt, locale);
+    case K::Date:
+        return value.toDate().toString(fmt.isEmpty() ? QStringLiteral("dd/MM/yyyy") : fmt);
+    case K::Time:
+        return value.toTime().toString(fmt.isEmpty() ? QStringLiteral("HH:mm:ss") : fmt);
+    case K::Timestamp:
+        return value.toDateTime().toString(fmt.isEmpty() ? QStringLiteral("dd/MM/yyyy HH:mm:ss") : fmt);
+    case K::Blob:
+        return QString();
+    case K::Boolean:
+    case K::Text:
+        return value.toString();
+    }
+    return value.toString();
+}
+
+}  // namespace rep

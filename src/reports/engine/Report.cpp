@@ -1,0 +1,355 @@
+#include "Report.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QIODevice>
+
+namespace rep {
+
+namespace {
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// "SZRL" + format version. Version 1 is the first; a reader refuses anything newer.
+constexpr quint32 kMagic = 0x535A524C;
+constexpr quint16 kVersion = 1;
+constexpr quint32 kEndMark = 0x454E4421;  // "END!": catches streams cut short
+constexpr quint32 kMaxCount = 100000;     // guards against garbage sizes
+
+void writeColor(QDataStream &s, const QColor &c) { s << quint32(c.rgba()); }
+QColor readColor(QDataStream &s)
+{
+    quint32 v = 0;
+    s >> v;
+    return QColor::fromRgba(v);
+}
+
+void writeFont(QDataStream &s, const FontSpec &f)
+{
+    s << f.family << f.size << f.bold << f.italic << f.underline;
+    writeColor(s, f.color);
+}
+FontSpec readFont(QDataStream &s)
+{
+    FontSpec f;
+    s >> f.family >> f.size >> f.bold >> f.italic >> f.underline;
+    f.color = readColor(s);
+    return f;
+}
+
+void writeItem(QDataStream &s, const Item &i)
+{
+    s << quint8(i.kind) << i.name << i.visible << i.left << i.top << i.width << i.height << i.text << i.field
+      << i.displayFormat;
+    writeFont(s, i.font);
+    s << qint32(i.alignment) << i.wordWrap << i.stretch << i.anchorBottom << quint8(i.total) << i.resetGroup
+      << i.lookAhead;
+    writeColor(s, i.fillColor);
+    writeColor(s, i.penColor);
+    s << i.penWidth << quint8(i.lineDirection) << i.imageFile << i.keepAspect << quint8(i.systemVar);
+}
+
+template <typename E>
+E readEnum(QDataStream &s, quint8 last, const char *what)
+{
+    quint8 v = 0;
+    s >> v;
+    if (s.status() == QDataStream::Ok && v > last)
+        throw Error(QStringLiteral("Layout de relatório danificado: valor %1 inválido para %2.").arg(v).arg(QLatin1String(what)));
+    return E(v);
+}
+
+Item readItem(QDataStream &s)
+{
+    Item i;
+    i.kind = readEnum<ItemKind>(s, quint8(ItemKind::SystemVar), "o tipo de componente");
+    s >> i.name >> i.visible >> i.left >> i.top >> i.width >> i.height >> i.text >> i.field >> i.displayFormat;
+    i.font = readFont(s);
+    qint32 align = 0;
+    s >> align >> i.wordWrap >> i.stretch >> i.anchorBottom;
+    i.alignment = align;
+    i.total = readEnum<TotalKind>(s, quint8(TotalKind::Avg), "o tipo de total");
+    s >> i.resetGroup >> i.lookAhead;
+    i.fillColor = readColor(s);
+    i.penColor = readColor(s);
+    s >> i.penWidth;
+    i.lineDirection = readEnum<LineDirection>(s, quint8(LineDirection::Vertical), "a direção da linha");
+    s >> i.imageFile >> i.keepAspect;
+    i.systemVar = readEnum<SystemVar>(s, quint8(SystemVar::DateTime), "a variável de sistema");
+    return i;
+}
+
+quint32 readCount(QDataStream &s)
+{
+    quint32 n = 0;
+    s >> n;
+    if (s.status() == QDataStream::Ok && n > kMaxCount)
+        throw Error(QStringLiteral("Layout de relatório danificado: quantidade inválida (%1).").arg(n));
+    return n;
+}
+
+void writeBand(QDataStream &s, const Band &b)
+{
+    s << quint8(b.kind) << b.name << b.visible << b.height << quint32(b.items.size());
+    for (const Item &i : b.items)
+        writeItem(s, i);
+}
+
+Band readBand(QDataStream &s)
+{
+    Band b;
+    b.kind = readEnum<BandKind>(s, quint8(BandKind::PageFooter), "o tipo de banda");
+    s >> b.name >> b.visible >> b.height;
+    const quint32 n = readCount(s);
+    for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k)
+        b.items.push_back(readItem(s));
+    return b;
+}
+
+}  // namespace
+
+Item &Band::add(ItemKind kind, const QString &itemName, double l, double t, double w, double h)
+{
+    Item &i = items.emplace_back();
+    i.kind = kind;
+    i.name = itemName;
+    i.left = l;
+    i.top = t;
+    i.width = w;
+    i.height = h;
+    return i;
+}
+
+Item &Band::addLabel(const QString &itemName, const QString &caption, double l, double t, double w, double h)
+{
+    Item &i = add(ItemKind::Label, itemName, l, t, w, h);
+    i.text = caption;
+    return i;
+}
+
+Item &Band::addField(const QString &itemName, const QString &fieldName, double l, double t, double w, double h)
+{
+    Item &i = add(ItemKind::Field, itemName, l, t, w, h);
+    i.field = fieldName;
+    return i;
+}
+
+Item *Band::findItem(const QString &itemName)
+{
+    for (Item &i : items)
+        if (sameName(i.name, itemName))
+            return &i;
+    return nullptr;
+}
+
+const Item *Band::findItem(const QString &itemName) const { return const_cast<Band *>(this)->findItem(itemName); }
+
+PageSetup PageSetup::a4(bool landscape)
+{
+    PageSetup p;
+    p.paperName = QStringLiteral("A4");
+    p.paperWidth = 210;
+    p.paperHeight = 297;
+    p.landscape = landscape;
+    return p;
+}
+
+PageSetup PageSetup::letter(bool landscape)
+{
+    PageSetup p;
+    p.paperName = QStringLiteral("Carta");
+    p.paperWidth = 216;
+    p.paperHeight = 279;
+    p.landscape = landscape;
+    return p;
+}
+
+Group &Report::addGroup(const QString &groupName, const QString &breakField)
+{
+    Group &g = groups.emplace_back();
+    g.name = groupName;
+    g.breakField = breakField;
+    g.header.name = groupName + QStringLiteral("Header");
+    g.footer.name = groupName + QStringLiteral("Footer");
+    g.footer.height = 0;  // most groups total in their header; a footer is opted into
+    return g;
+}
+
+std::deque<Band *> Report::bands()
+{
+    std::deque<Band *> out{&title, &pageHeader};
+    for (Group &g : groups)
+        out.push_back(&g.header);
+    out.push_back(&detail);
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        out.push_back(&it->footer);
+    out.push_back(&summary);
+    out.push_back(&pageFooter);
+    return out;
+}
+
+std::deque<const Band *> Report::bands() const
+{
+    std::deque<const Band *> out;
+    for (Band *b : const_cast<Report *>(this)->bands())
+        out.push_back(b);
+    return out;
+}
+
+Band *Report::findBand(const QString &bandName)
+{
+    for (Band *b : bands())
+        if (sameName(b->name, bandName))
+            return b;
+    return nullptr;
+}
+
+Item *Report::findItem(const QString &itemName)
+{
+    for (Band *b : bands())
+        if (Item *i = b->findItem(itemName))
+            return i;
+    return nullptr;
+}
+
+Group *Report::findGroup(const QString &groupName)
+{
+    const int k = groupIndex(groupName);
+    return k < 0 ? nullptr : &groups[size_t(k)];
+}
+
+int Report::groupIndex(const QString &groupName) const
+{
+    for (size_t k = 0; k < groups.size(); ++k)
+        if (sameName(groups[k].name, groupName))
+            return int(k);
+    return -1;
+}
+
+Band &Report::band(const QString &bandName)
+{
+    if (Band *b = findBand(bandName))
+        return *b;
+    throw Error(QStringLiteral("Banda '%1' não encontrada no relatório '%2'.").arg(bandName, name));
+}
+
+Item &Report::item(const QString &itemName)
+{
+    if (Item *i = findItem(itemName))
+        return *i;
+    throw Error(QStringLiteral("Componente '%1' não encontrado no relatório '%2'.").arg(itemName, name));
+}
+
+Group &Report::group(const QString &groupName)
+{
+    if (Group *g = findGroup(groupName))
+        return *g;
+    throw Error(QStringLiteral("Grupo '%1' não encontrado no relatório '%2'.").arg(groupName, name));
+}
+
+void Report::setVisible(const QString &bandOrItem, bool visible)
+{
+    if (Band *b = findBand(bandOrItem))
+        b->visible = visible;
+    else
+        item(bandOrItem).visible = visible;
+}
+
+void Report::setCaption(const QString &itemName, const QString &text) { item(itemName).text = text; }
+
+void Report::setField(const QString &itemName, const QString &fieldName) { item(itemName).field = fieldName; }
+
+void Report::setBreakField(const QString &groupName, const QString &fieldName)
+{
+    group(groupName).breakField = fieldName;
+}
+
+int Report::replaceTotalField(const QString &from, const QString &to)
+{
+    int changed = 0;
+    for (Band *b : bands())
+        for (Item &i : b->items)
+            if (i.kind == ItemKind::Total && sameName(i.field, from)) {
+                i.field = to;
+                ++changed;
+            }
+    return changed;
+}
+
+QByteArray Report::save() const
+{
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << kMagic << kVersion;
+    s << name << documentTitle << author;
+    s << page.paperName << page.paperWidth << page.paperHeight << page.landscape << page.marginLeft
+      << page.marginTop << page.marginRight << page.marginBottom;
+    writeBand(s, title);
+    writeBand(s, pageHeader);
+    writeBand(s, detail);
+    writeBand(s, summary);
+    writeBand(s, pageFooter);
+    s << quint32(groups.size());
+    for (const Group &g : groups) {
+        s << g.name << g.breakField << g.reprintHeader << g.newPage;
+        writeBand(s, g.header);
+        writeBand(s, g.footer);
+    }
+    s << kEndMark;
+    return bytes;
+}
+
+Report Report::load(const QByteArray &bytes)
+{
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint16 version = 0;
+    s >> magic >> version;
+    if (s.status() != QDataStream::Ok || magic != kMagic)
+        throw Error(QStringLiteral("O conteúdo não é um layout de relatório reconhecido."));
+    if (version > kVersion)
+        throw Error(QStringLiteral("O layout de relatório foi gravado pela versão %1 do formato; esta versão "
+                                   "do programa lê até a versão %2.")
+                        .arg(version)
+                        .arg(kVersion));
+    Report r;
+    s >> r.name >> r.documentTitle >> r.author;
+    s >> r.page.paperName >> r.page.paperWidth >> r.page.paperHeight >> r.page.landscape >> r.page.marginLeft >>
+        r.page.marginTop >> r.page.marginRight >> r.page.marginBottom;
+    r.title = readBand(s);
+    r.pageHeader = readBand(s);
+    r.detail = readBand(s);
+    r.summary = readBand(s);
+    r.pageFooter = readBand(s);
+    const quint32 n = readCount(s);
+    for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
+        Group &g = r.groups.emplace_back();
+        s >> g.name >> g.breakField >> g.reprintHeader >> g.newPage;
+        g.header = readBand(s);
+        g.footer = readBand(s);
+    }
+    quint32 end = 0;
+    s >> end;
+    if (s.status() != QDataStream::Ok || end != kEndMark)
+        throw Error(QStringLiteral("O layout de relatório está incompleto ou danificado."));
+    return r;
+}
+
+void Report::saveToFile(const QString &path) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(save()) < 0)
+        throw Error(QStringLiteral("Não foi possível gravar o layout em '%1': %2").arg(path, f.errorString()));
+}
+
+Report Report::loadFromFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Não foi possível abrir o layout '%1': %2").arg(path, f.errorString()));
+    return load(f.readAll());
+}
+
+}  // namespace rep

@@ -1,0 +1,593 @@
+#include "ReportLayout.h"
+
+#include "DataSource.h"
+#include "Fonts.h"
+#include "Format.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace rep {
+
+QStringList Document::pageTexts(int page) const
+{
+    QStringList out;
+    if (page < 0 || page >= pageCount())
+        return out;
+    for (const PlacedBand &b : pages[size_t(page)].bands)
+        for (const PlacedItem &i : b.items)
+            if (!i.text.isEmpty())
+                out << i.text;
+    return out;
+}
+
+double lineHeightMm(const FontSpec &font) { return referencePxToMm(referenceMetrics(font).lineSpacing()); }
+
+double textWidthMm(const QString &text, const FontSpec &font)
+{
+    return referencePxToMm(referenceMetrics(font).horizontalAdvance(text));
+}
+
+QStringList wrapText(const QString &text, const FontSpec &font, double widthMm)
+{
+    const QFontMetricsF &fm = referenceMetrics(font);
+    const double limit = mmToReferencePx(widthMm);
+    QStringList out;
+    QString normalized = text;
+    normalized.remove(u'\r');
+    for (const QString &paragraph : normalized.split(u'\n')) {
+        QString line;
+        for (QString word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+            if (fm.horizontalAdvance(candidate) <= limit) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                out << line;
+            // A word wider than the item is broken where it stops fitting.
+            while (word.size() > 1 && fm.horizontalAdvance(word) > limit) {
+                int n = int(word.size()) - 1;
+                while (n > 1 && fm.horizontalAdvance(word.left(n)) > limit)
+                    --n;
+                out << word.left(n);
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        out << line;
+    }
+    return out;
+}
+
+namespace {
+
+struct CItem {
+    const Item *item;
+    int field = -1;  // data field
+    int total = -1;  // index into totals
+    int image = -1;  // image of a file, loaded once
+};
+
+struct CBand {
+    const Band *band = nullptr;
+    int group = -1;
+    std::vector<CItem> items;
+    // A visible band prints unless it is empty and flat (a group footer nobody uses).
+    bool printable() const { return band && band->visible && (band->height > 0 || !items.empty()); }
+};
+
+struct Accumulator {
+    double sum = 0, min = 0, max = 0;
+    qint64 count = 0;
+    void reset() { *this = Accumulator(); }
+    void add(const db::Value &v, bool countOnly)
+    {
+        if (!v.isNull())
+            addNumber(countOnly ? 0 : v.toDouble(), countOnly);
+    }
+    void addNumber(double d, bool countOnly)
+    {
+        ++count;
+        if (countOnly)
+            return;
+        sum += d;
+        if (count == 1 || d < min)
+            min = d;
+        if (count == 1 || d > max)
+            max = d;
+    }
+    db::Value result(TotalKind kind) const
+    {
+        switch (kind) {
+        case TotalKind::Sum:
+            return sum;
+        case TotalKind::Count:
+            return qint64(count);
+        case TotalKind::Min:
+            return count ? db::Value(min) : db::Value();
+        case TotalKind::Max:
+            return count ? db::Value(max) : db::Value();
+        case TotalKind::Avg:
+            return count ? db::Value(sum / double(count)) : db::Value();
+        }
+        return {};
+    }
+};
+
+struct TotalDef {
+    int field = -1;  // -1: counts rows
+    TotalKind kind = TotalKind::Sum;
+    int level = -1;  // group level it resets at; -1: the whole report
+    bool lookAhead = true;
+    std::vector<db::Value> perSegment;  // look-ahead results, by segment of `level`
+    Accumulator running;
+};
+
+// A page number or count to fill in once the pages are known.
+struct Pending {
+    size_t page, band, item;
+};
+
+class Layouter {
+public:
+    Layouter(const Report &report, const DataSource *data, const LayoutOptions &options)
+        : m_data(data), m_options(options)
+    {
+        m_doc.report = std::make_shared<const Report>(report);
+        m_r = m_doc.report.get();
+        m_rows = data ? data->rowCount() : 0;
+    }
+
+    Document run()
+    {
+        compile();
+        firstPass();
+        secondPass();
+        return std::move(m_doc);
+    }
+
+private:
+    [[noreturn]] void missing(const QString &what, const Item *item) const
+    {
+        throw Error(QStringLiteral("%1 não encontrado nos dados do relatório '%2' (componente '%3').")
+                        .arg(what, m_r->name, item ? item->name : QString()));
+    }
+
+    int resolveField(const QString &name, const Item *item) const
+    {
+        if (name.isEmpty() || !m_data)
+            return -1;
+        const int f = m_data->fieldIndex(name);
+        if (f < 0)
+            missing(QStringLiteral("Campo '%1'").arg(name), item);
+        return f;
+    }
+
+    CBand compileBand(const Band &band, int group)
+    {
+        CBand cb;
+        cb.band = &band;
+        cb.group = group;
+        if (!band.visible)
+            return cb;
+        for (const Item &it : band.items) {
+            if (!it.visible)
+                continue;
+            CItem ci{&it};
+            switch (it.kind) {
+            case ItemKind::Field:
+            case ItemKind::Memo:
+                ci.field = resolveField(it.field, &it);
+                break;
+            case ItemKind::Image:
+                if (!it.field.isEmpty())
+                    ci.field = resolveField(it.field, &it);
+                else if (!it.imageFile.isEmpty())
+                    ci.image = fileImage(it.imageFile);
+                break;
+            case ItemKind::Total: {
+                TotalDef t;
+                t.kind = it.total;
+                t.lookAhead = it.lookAhead;
+                t.field = it.kind == ItemKind::Total && it.total == TotalKind::Count && it.field.isEmpty()
+                              ? -1
+                              : resolveField(it.field, &it);
+                if (t.field < 0 && it.total != TotalKind::Count && m_data)
+                    missing(QStringLiteral("Campo do total"), &it);
+                if (!it.resetGroup.isEmpty()) {
+                    t.level = m_r->groupIndex(it.resetGroup);
+                    if (t.level < 0)
+                        throw Error(QStringLiteral("Grupo '%1' do total '%2' não existe no relatório '%3'.")
+                                        .arg(it.resetGroup, it.name, m_r->name));
+                }
+                ci.total = int(m_totals.size());
+                m_totals.push_back(std::move(t));
+                break;
+            }
+            default:
+                break;
+            }
+            cb.items.push_back(ci);
+        }
+        return cb;
+    }
+
+    int fileImage(const QString &path)
+    {
+        auto it = m_fileImages.find(path);
+        if (it != m_fileImages.end())
+            return *it;
+        QImage img(path);  // a missing file prints nothing, as an empty blob does
+        m_doc.images.push_back(img);
+        const int k = int(m_doc.images.size()) - 1;
+        m_fileImages.insert(path, k);
+        return k;
+    }
+
+    void compile()
+    {
+        const int n = int(m_r->groups.size());
+        m_breakField.assign(size_t(n), -1);
+        for (int g = 0; g < n; ++g) {
+            const Group &grp = m_r->groups[size_t(g)];
+            if (!grp.breakField.isEmpty() && m_data) {
+                m_breakField[size_t(g)] = m_data->fieldIndex(grp.breakField);
+                if (m_breakField[size_t(g)] < 0)
+                    throw Error(QStringLiteral("Campo de quebra '%1' do grupo '%2' não encontrado nos dados do "
+                                               "relatório '%3'.")
+                                    .arg(grp.breakField, grp.name, m_r->name));
+            }
+        }
+        m_title = compileBand(m_r->title, -1);
+        m_pageHeader = compileBand(m_r->pageHeader, -1);
+        m_detail = compileBand(m_r->detail, -1);
+        m_summary = compileBand(m_r->summary, -1);
+        m_pageFooter = compileBand(m_r->pageFooter, -1);
+        for (int g = 0; g < n; ++g) {
+            const bool active = !m_r->groups[size_t(g)].breakField.isEmpty();
+            m_headers.push_back(active ? compileBand(m_r->groups[size_t(g)].header, g) : CBand{});
+            m_footers.push_back(active ? compileBand(m_r->groups[size_t(g)].footer, g) : CBand{});
+        }
+    }
+
+    // Pass 1: the outermost level each row starts a new group at, and the totals
+    // that are shown ahead of their rows.
+    void firstPass()
+    {
+        const int groups = int(m_r->groups.size());
+        m_firstChange.assign(size_t(m_rows), groups);
+        for (int r = 0; r < m_rows; ++r) {
+            if (r == 0) {
+                m_firstChange[0] = 0;
+                continue;
+            }
+            for (int g = 0; g < groups; ++g) {
+                const int f = m_breakField[size_t(g)];
+                if (f >= 0 && !(m_data->value(r, f) == m_data->value(r - 1, f))) {
+                    m_firstChange[size_t(r)] = g;
+                    break;
+                }
+            }
+        }
+        // Each summed field is read and converted once, however many totals use it.
+        std::unordered_map<int, std::vector<double>> numbers;  // NaN: NULL
+        for (TotalDef &t : m_totals) {
+            if (!t.lookAhead)
+                continue;
+            const std::vector<double> *column = nullptr;
+            if (t.field >= 0) {
+                auto [it, added] = numbers.try_emplace(t.field);
+                if (added) {
+                    it->second.resize(size_t(m_rows));
+                    for (int r = 0; r < m_rows; ++r) {
+                        const db::Value &v = m_data->value(r, t.field);
+                        it->second[size_t(r)] = v.isNull() ? std::numeric_limits<double>::quiet_NaN() : v.toDouble();
+                    }
+                }
+                column = &it->second;
+            }
+            Accumulator acc;
+            for (int r = 0; r < m_rows; ++r) {
+                if (!column)
+                    acc.addNumber(0, true);
+                else if (const double d = (*column)[size_t(r)]; !std::isnan(d))
+                    acc.addNumber(d, t.kind == TotalKind::Count);
+                if (segmentEnds(r, t.level)) {
+                    t.perSegment.push_back(acc.result(t.kind));
+                    acc.reset();
+                }
+            }
+            if (t.perSegment.empty())
+                t.perSegment.push_back(acc.result(t.kind));
+        }
+        m_segment.assign(size_t(groups), -1);
+    }
+
+    bool segmentStarts(int r, int level) const { return level >= 0 && m_firstChange[size_t(r)] <= level; }
+    bool segmentEnds(int r, int level) const
+    {
+        if (r == m_rows - 1)
+            return true;
+        return level >= 0 && m_firstChange[size_t(r + 1)] <= level;
+    }
+
+    db::Value totalValue(const TotalDef &t) const
+    {
+        if (!t.lookAhead)
+            return t.running.result(t.kind);
+        size_t seg = 0;
+        if (t.level >= 0 && m_segment[size_t(t.level)] > 0)
+            seg = size_t(m_segment[size_t(t.level)]);
+        return seg < t.perSegment.size() ? t.perSegment[seg] : t.perSegment.back();
+    }
+
+    QString systemText(const Item &it, int pageNumber, int pageCount) const
+    {
+        const QString count = pageCount > 0 ? QString::number(pageCount) : QString();
+        switch (it.systemVar) {
+        case SystemVar::PageNumber:
+            return it.text.isEmpty() ? QString::number(pageNumber) : QString(it.text).arg(pageNumber);
+        case SystemVar::PageCount:
+            return it.text.isEmpty() ? count : QString(it.text).arg(count);
+        case SystemVar::PageOfPages:
+            return QString(it.text.isEmpty() ? QStringLiteral("Página %1 de %2") : it.text).arg(pageNumber).arg(count);
+        case SystemVar::Date:
+            return m_options.now.date().toString(it.displayFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy")
+                                                                             : it.displayFormat);
+        case SystemVar::Time:
+            return m_options.now.time().toString(it.displayFormat.isEmpty() ? QStringLiteral("HH:mm")
+                                                                             : it.displayFormat);
+        case SystemVar::DateTime:
+            return m_options.now.toString(it.displayFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy HH:mm")
+                                                                      : it.displayFormat);
+        }
+        return {};
+    }
+
+    // Page numbers are settled once a band has its page (a group header may move to
+    // the next page after it was built) and the count once every page is known.
+    static bool needsPage(const Item &it)
+    {
+        return it.kind == ItemKind::SystemVar &&
+               (it.systemVar == SystemVar::PageNumber || it.systemVar == SystemVar::PageCount ||
+                it.systemVar == SystemVar::PageOfPages);
+    }
+
+    // Builds a band for a row with its items at band-relative positions.
+    PlacedBand build(const CBand &cb, int row)
+    {
+        PlacedBand pb;
+        pb.band = cb.band;
+        pb.group = cb.group;
+        pb.row = row;
+        const double designHeight = cb.band->height;
+        double growth = 0;
+        pb.items.reserve(cb.items.size());
+        for (const CItem &ci : cb.items) {
+            const Item &it = *ci.item;
+            PlacedItem pi;
+            pi.item = &it;
+            pi.rect = QRectF(it.left, it.top, it.width, it.height);
+            switch (it.kind) {
+            case ItemKind::Label:
+                pi.text = it.text;
+                break;
+            case ItemKind::Field:
+                if (ci.field >= 0 && row >= 0)
+                    pi.text = formatValue(m_data->value(row, ci.field), it.displayFormat, m_options.locale);
+                break;
+            case ItemKind::Memo:
+                if (ci.field >= 0)
+                    pi.text = row >= 0 ? formatValue(m_data->value(row, ci.field), it.displayFormat, m_options.locale)
+                                       : QString();
+                else
+                    pi.text = it.text;
+                break;
+            case ItemKind::Total:
+                pi.text = formatValue(totalValue(m_totals[size_t(ci.total)]), it.displayFormat, m_options.locale);
+                break;
+            case ItemKind::SystemVar:
+                pi.text = systemText(it, int(m_doc.pages.size()), 0);
+                break;
+            case ItemKind::Image:
+                if (ci.image >= 0) {
+                    pi.image = ci.image;
+                } else if (ci.field >= 0 && row >= 0) {
+                    const QByteArray bytes = m_data->value(row, ci.field).toBytes();
+                    if (!bytes.isEmpty()) {
+                        m_doc.images.push_back(QImage::fromData(bytes));
+                        pi.image = int(m_doc.images.size()) - 1;
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+            if (it.isText() && (it.wordWrap || it.stretch)) {
+                pi.lines = it.wordWrap ? wrapText(pi.text, it.font, it.width) : pi.text.split(u'\n');
+                if (it.stretch) {
+                    const double needed = double(pi.lines.size()) * lineHeightMm(it.font);
+                    if (needed > it.height) {
+                        pi.rect.setHeight(needed);
+                        growth = std::max(growth, needed - it.height);
+                    }
+                }
+            }
+            pb.items.push_back(std::move(pi));
+        }
+        if (growth > 0) {
+            for (PlacedItem &pi : pb.items) {
+                const Item &it = *pi.item;
+                if (it.anchorBottom)
+                    pi.rect.translate(0, growth);
+                else if (it.stretch && !it.isText())
+                    pi.rect.setHeight(it.height + growth);
+            }
+        }
+        pb.rect = QRectF(0, 0, m_r->page.printableWidth(), designHeight + growth);
+        return pb;
+    }
+
+    double bottomLimit() const
+    {
+        const PageSetup &p = m_r->page;
+        return p.pageHeight() - p.marginBottom - (m_pageFooter.printable() ? m_pageFooter.band->height : 0);
+    }
+
+    void put(PlacedBand pb)
+    {
+        const PageSetup &p = m_r->page;
+        const double dx = p.marginLeft, dy = m_y;
+        pb.rect.translate(dx, dy);
+        for (PlacedItem &pi : pb.items)
+            pi.rect.translate(dx, dy);
+        m_y += pb.rect.height();
+        Page &page = m_doc.pages.back();
+        for (size_t k = 0; k < pb.items.size(); ++k)
+            if (needsPage(*pb.items[k].item))
+                m_pending.push_back({m_doc.pages.size() - 1, page.bands.size(), k});
+        page.bands.push_back(std::move(pb));
+    }
+
+    void finishPage()
+    {
+        if (m_doc.pages.empty())
+            return;
+        if (m_pageFooter.printable()) {
+            PlacedBand pb = build(m_pageFooter, m_lastRow);
+            m_y = m_r->page.pageHeight() - m_r->page.marginBottom - m_pageFooter.band->height;
+            put(std::move(pb));
+        }
+    }
+
+    // Ends the current page and starts the next with its page header and the
+    // headers of the groups that go on.
+    void newPage(int row)
+    {
+        finishPage();
+        m_doc.pages.emplace_back();
+        m_y = m_r->page.marginTop;
+        if (m_doc.pages.size() == 1 && m_title.printable())
+            put(build(m_title, row));
+        if (m_pageHeader.printable())
+            put(build(m_pageHeader, row));
+        if (row >= 0) {
+            for (size_t g = 0; g < m_headers.size() && int(g) < m_reprintUpTo; ++g)
+                if (m_r->groups[g].reprintHeader && m_headers[g].printable() && m_segment[g] >= 0)
+                    put(build(m_headers[g], row));
+        }
+        m_pageTop = m_y;
+    }
+
+    bool pageIsFresh() const { return m_y <= m_pageTop + 1e-9; }
+
+    void place(PlacedBand pb, int row)
+    {
+        if (m_y + pb.rect.height() > bottomLimit() + 1e-9 && !pageIsFresh())
+            newPage(row);
+        put(std::move(pb));
+    }
+
+    void secondPass()
+    {
+        const int groups = int(m_r->groups.size());
+        m_lastRow = m_rows > 0 ? 0 : -1;
+        newPage(m_lastRow);
+        for (int r = 0; r < m_rows; ++r) {
+            m_lastRow = r;
+            const int start = m_firstChange[size_t(r)];
+            for (int g = start; g < groups; ++g)
+                ++m_segment[size_t(g)];
+            for (TotalDef &t : m_totals)
+                if (!t.lookAhead && (r == 0 || segmentStarts(r, t.level)))
+                    t.running.reset();
+
+            // The group headers that start here go with the first band after them.
+            std::vector<PlacedBand> chain;
+            bool pageBreak = false;
+            for (int g = start; g < groups; ++g) {
+                if (m_breakField[size_t(g)] < 0)
+                    continue;
+                if (r > 0 && m_r->groups[size_t(g)].newPage)
+                    pageBreak = true;
+                if (m_headers[size_t(g)].printable())
+                    chain.push_back(build(m_headers[size_t(g)], r));
+            }
+            for (TotalDef &t : m_totals)
+                if (!t.lookAhead)
+                    t.running.add(t.field < 0 ? db::Value(qint64(1)) : m_data->value(r, t.field),
+                                  t.kind == TotalKind::Count);
+            if (m_detail.printable())
+                chain.push_back(build(m_detail, r));
+            // Only the groups that go on are repeated above a page break here; the
+            // ones starting at this row print their own headers.
+            m_reprintUpTo = start;
+            if (pageBreak && !pageIsFresh())
+                newPage(r);
+            double chainHeight = 0;
+            for (const PlacedBand &pb : chain)
+                chainHeight += pb.rect.height();
+            if (chain.size() > 1 && m_y + chainHeight > bottomLimit() + 1e-9 && !pageIsFresh())
+                newPage(r);
+            for (PlacedBand &pb : chain) {
+                const int level = pb.group;
+                place(std::move(pb), r);
+                m_reprintUpTo = level >= 0 ? level + 1 : groups;  // placed headers repeat from now on
+            }
+            m_reprintUpTo = groups;
+
+            const int end = r == m_rows - 1 ? 0 : m_firstChange[size_t(r + 1)];
+            for (int g = groups - 1; g >= end; --g) {
+                if (m_breakField[size_t(g)] >= 0 && m_footers[size_t(g)].printable()) {
+                    m_reprintUpTo = g + 1;
+                    place(build(m_footers[size_t(g)], r), r);
+                }
+            }
+            m_reprintUpTo = groups;
+        }
+        m_reprintUpTo = 0;
+        if (m_summary.printable())
+            place(build(m_summary, m_lastRow), m_lastRow);
+        finishPage();
+
+        const int count = int(m_doc.pages.size());
+        for (const Pending &p : m_pending) {
+            PlacedItem &pi = m_doc.pages[p.page].bands[p.band].items[p.item];
+            pi.text = systemText(*pi.item, int(p.page) + 1, count);
+        }
+    }
+
+    const DataSource *m_data;
+    LayoutOptions m_options;
+    Document m_doc;
+    const Report *m_r = nullptr;
+    int m_rows = 0;
+
+    std::vector<int> m_breakField;
+    CBand m_title, m_pageHeader, m_detail, m_summary, m_pageFooter;
+    std::vector<CBand> m_headers, m_footers;
+    std::vector<TotalDef> m_totals;
+    QHash<QString, int> m_fileImages;
+
+    std::vector<int> m_firstChange;
+    std::vector<int> m_segment;  // current segment of each level
+    std::vector<Pending> m_pending;
+    double m_y = 0, m_pageTop = 0;
+    int m_lastRow = -1;
+    int m_reprintUpTo = 0;  // group levels whose headers a new page repeats
+};
+
+}  // namespace
+
+Document layoutReport(const Report &report, const DataSource *data, const LayoutOptions &options)
+{
+    return Layouter(report, data, options).run();
+}
+
+}  // namespace rep

@@ -1,0 +1,98 @@
+#pragma once
+
+// The print preview: the pages one under the other, zoom, page navigation, text
+// search, printing and saving as PDF. And the print routine that the report
+// windows share: preview on screen, or straight to a PDF file without a dialog.
+
+#include "ReportLayout.h"
+#include "Paint.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSpinBox;
+
+namespace rep {
+
+class DataSource;
+
+// The preview zoom from ZELT.INI: the key "ZOOM" of "PARAMINDIVIDUAL" when that
+// section exists (default 120); 120 otherwise or when the value is not a number.
+int zoomDoIni(const QString &zeltIni);
+
+// The pages, painted with the shared paint routine at the zoom in percent
+// (100% = the page's real size on a 96 dpi screen).
+class PageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageView(const Document &doc, QWidget *parent = nullptr);
+    void setZoom(int percent);
+    int zoom() const { return m_zoom; }
+    double pxPerMm() const;
+    QRect pageRect(int page) const;  // widget coordinates
+    int pageAt(int y) const;
+    void setHighlight(int page, const QRectF &mm);  // a search hit; empty rect clears
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const Document &m_doc;
+    int m_zoom = 100;
+    int m_highlightPage = -1;
+    QRectF m_highlight;
+};
+
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    PreviewDialog(Document doc, int zoom, QWidget *parent = nullptr);
+
+    const Document &document() const { return m_doc; }
+    int currentPage() const;  // 0-based: the page at the top of the view
+    void goToPage(int page);
+    void setZoom(int percent);
+    int zoom() const;
+    // Finds the next item whose text contains `text` (any case), after the last hit;
+    // shows it and returns true, or false when there is none.
+    bool findNext(const QString &text);
+    void savePdf(const QString &path);  // throws rep::Error
+    void print();                       // print dialog, then the printer
+
+    PdfOptions pdfOptions;
+
+private:
+    void updateStatus();
+    void askSavePdf();
+
+    Document m_doc;
+    PageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QSpinBox *m_page = nullptr;
+    QSpinBox *m_zoom = nullptr;
+    QLabel *m_count = nullptr;
+    QLineEdit *m_search = nullptr;
+    // The last search hit: page, band, item.
+    int m_hitPage = 0, m_hitBand = 0, m_hitItem = -1;
+    QString m_lastSearch;
+};
+
+struct OpcoesImpressao {
+    QString arquivo;  // not blank: PDF into this file, no dialog
+    int zoom = 120;
+    PdfOptions pdf;
+};
+
+// Lays the report out and previews it (modal; returns when the preview closes),
+// or writes it to opcoes.arquivo as PDF. An empty report is still shown.
+void imprimeRelatorio(const Report &report, const DataSource *data, const OpcoesImpressao &opcoes,
+                      QWidget *parent = nullptr, const LayoutOptions &layout = {});
+void imprimeDocumento(Document doc, const OpcoesImpressao &opcoes, QWidget *parent = nullptr);
+
+}  // namespace rep
