@@ -2,6 +2,7 @@
 // (both passes) and the rendering, timed apart.
 //
 //   bench_report_engine [--rows N] [--out file.pdf]
+//   bench_report_engine --database ZELT2019.FDB
 //   bench_report_engine --packet rows.xml --levels "F1;F2;..." [--sums "V1;V2;..."] [--order "..."]
 //
 // Without a packet it makes N synthetic rows (default 100000) shaped like the
@@ -13,6 +14,7 @@
 #include "DataSource.h"
 #include "ReportLayout.h"
 #include "Paint.h"
+#include "Database.h"
 #include "Table.h"
 
 #include <QCommandLineParser>
@@ -165,6 +167,9 @@ int main(int argc, char **argv)
     cli.addOption({QStringLiteral("sums"), QStringLiteral("summed fields"), QStringLiteral("V1;V2")});
     cli.addOption({QStringLiteral("order"), QStringLiteral("row order (default: the levels)"), QStringLiteral("F1;F2")});
     cli.addOption({QStringLiteral("out"), QStringLiteral("PDF file to keep"), QStringLiteral("file")});
+    cli.addOption({QStringLiteral("database"),
+                   QStringLiteral("accounting database: 100,000 commitments with twelve classification levels"),
+                   QStringLiteral("file.fdb")});
     cli.process(app);
 
     mem::Table table(QStringLiteral("rows"));
@@ -173,7 +178,26 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     try {
-        if (cli.isSet(QStringLiteral("packet"))) {
+        if (cli.isSet(QStringLiteral("database"))) {
+            // The rows as the database produces them, ordered by the server.
+            db::ConnectParams p;
+            p.database = cli.value(QStringLiteral("database"));
+            db::Connection c;
+            c.open(p);
+            db::Transaction tr(c, db::TransactionOptions::report());
+            db::Query q(tr, QStringLiteral(
+                "SELECT FIRST 100000 D.EMPRESA, D.PODER, D.ORGAO, D.UNIDADE, D.FUNCAO, D.SUBFUNCAO, D.PROGRAMA, "
+                "D.PROJATIV, E.CATEGORIA, E.GRUPO, E.MODALIDADE, E.ELEMENTO, D.FICHA, E.CATEC, E.VADEM, D.DOTAC "
+                "FROM DESPES E INNER JOIN DESDIS D ON D.FICHA = E.FICHA ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13"));
+            q.execute();
+            table.loadFromQuery(q);
+            levels = QStringList{"EMPRESA", "PODER", "ORGAO", "UNIDADE", "FUNCAO", "SUBFUNCAO", "PROGRAMA", "PROJATIV",
+                                 "CATEGORIA", "GRUPO", "MODALIDADE", "ELEMENTO"};
+            for (int i = 0; i < levels.size(); ++i) names << QString();
+            sums = QStringList{"VADEM", "DOTAC"};
+            ficha = QStringLiteral("FICHA");
+            std::printf("database query       %10.1f ms (rows fetched into memory)\n", clock.nsecsElapsed() / 1e6);
+        } else if (cli.isSet(QStringLiteral("packet"))) {
             table.loadFromFile(cli.value(QStringLiteral("packet")));
             levels = cli.value(QStringLiteral("levels")).split(u';', Qt::SkipEmptyParts).mid(0, 12);
             for (const QString &l : levels)

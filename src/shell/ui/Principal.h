@@ -1,0 +1,86 @@
+#pragma once
+
+// The main window: banner with "Sair", the side bar with "GERAR SIOPE", the menus,
+// the status bar and the frame that holds one maximised child window at a time.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolButton;
+
+namespace shell {
+class Tdm;
+}
+namespace generation::ui {
+class TfrmGerarBimestral;
+}
+
+namespace shell::ui {
+
+class TfrmPrincipalSIOPE2019 : public QMainWindow {
+public:
+    explicit TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent = nullptr);
+    ~TfrmPrincipalSIOPE2019() override;
+
+    static TfrmPrincipalSIOPE2019 *instancia();
+
+    // Opens the window `cria` makes as the one maximised child, closing the current
+    // child first; returns it (null when the current child refused to close).
+    QWidget *ABRE(const std::function<QWidget *()> &cria);
+    template <class T>
+    T *ABRE(QPointer<T> &referencia, const std::function<T *()> &cria)
+    {
+        QWidget *w = ABRE([&]() -> QWidget * { return cria(); });
+        referencia = static_cast<T *>(w);
+        return referencia;
+    }
+
+    // The child window shown now, or null.
+    QWidget *filhaAtiva() const;
+    // "Sair": closes the child window, or ends the program when there is none.
+    void SpeedButton1Click();
+    // Closes a window: the active child as "Sair" does, any other by asking it to close.
+    void FECHA_FORM(QWidget *janela);
+
+    void spGeraClick();
+    void mnuVinculosClick();
+    void mnuRecursosClick();
+    void mnuFuncao365Click();
+
+    QWidget *pcenter;
+    QMdiArea *mdi;
+    QToolButton *SpeedButton1;
+    QToolButton *spGera;
+    QLabel *painel[4];
+    QMenu *menuParametros;
+    QMenu *menuRelacionamento;
+    QMenu *menuRelatorios;
+    QAction *acVinculos, *acRecursos, *acFuncao365;
+    QList<QAction *> acIndisponiveis;
+
+    QPointer<generation::ui::TfrmGerarBimestral> frmGerarBimestral;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void FormShow();
+    bool fechaFilha();
+    QMdiSubWindow *subjanelaAtiva() const;
+
+    Tdm &m_dm;
+    bool m_mostrada = false;
+};
+
+// dm.FECHA_FORM of the windows: through the main window when there is one.
+void FECHA_FORM(QWidget *janela);
+
+}  // namespace shell::ui

@@ -1,0 +1,118 @@
+#pragma once
+
+// A private copy of the demo installation per test, so tests that write to the
+// accounting database never disturb each other or the shared demo; a session over
+// it, and the message boxes answered by the test.
+
+#include "Dialogos.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+class InstalacaoDemo {
+public:
+    InstalacaoDemo()
+    {
+        const QString origem = testsupport::Demo::installation();
+        raiz = dir.filePath(QStringLiteral("ZELT_8"));
+        QDirIterator it(origem, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            const QString destino = raiz + f.mid(origem.size());
+            QDir().mkpath(QFileInfo(destino).path());
+            QFile::copy(f, destino);
+            QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        cidade = raiz + QStringLiteral("/CIDADES/VILA_SERENA/");
+        QFile ini(raiz + QStringLiteral("/ZELT.INI"));
+        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        ini.write(QStringLiteral("[ZELT]\r\nAno=2019\r\nDLL=\r\nServidor=\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%1\r\n"
+                                 "TERMINAL_SERVICES=N\r\n")
+                      .arg(cidade)
+                      .toUtf8());
+    }
+
+    QString banco(int ano = 2019) const { return cidade + QStringLiteral("ARQ%1/ZELT%1.FDB").arg(ano); }
+
+    // Statements run as the database owner, each committed.
+    void sql(const QStringList &comandos, int ano = 2019) const
+    {
+        db::ConnectParams p;
+        p.database = banco(ano);
+        db::Connection c;
+        c.open(p);
+        for (const QString &s : comandos) c.execute(s);
+    }
+    pcasp::Tabela consulta(const QString &s, int ano = 2019) const
+    {
+        db::ConnectParams p;
+        p.database = banco(ano);
+        db::Connection c;
+        c.open(p);
+        return pcasp::consulta(c, s);
+    }
+
+    QTemporaryDir dir;
+    QString raiz, cidade;
+};
+
+// Records every box and answers the default button (or the first offered).
+struct Caixas {
+    QList<shell::ui::PerguntaFeita> feitas;
+    shell::Botao resposta = shell::Botao::Nenhum;  // fixed answer to Sim/Nao questions, when set
+
+    Caixas()
+    {
+        shell::ui::defineRespondedor([this](const shell::ui::PerguntaFeita &p) {
+            feitas.append(p);
+            if (resposta != shell::Botao::Nenhum && p.botoes.testFlag(resposta)) return resposta;
+            if (p.padrao != shell::Botao::Nenhum) return p.padrao;
+            for (shell::Botao b : {shell::Botao::Ok, shell::Botao::Sim, shell::Botao::Nao, shell::Botao::Cancelar})
+                if (p.botoes.testFlag(b)) return b;
+            return shell::Botao::Ok;
+        });
+    }
+    ~Caixas() { shell::ui::defineRespondedor({}); }
+    QStringList textos() const
+    {
+        QStringList t;
+        for (const auto &p : feitas) t << p.texto;
+        return t;
+    }
+};
+
+// A session over the copy, as the desktop program makes it.
+struct SessaoDemo {
+    explicit SessaoDemo(const InstalacaoDemo &inst)
+        : cfg(shell::Ambiente::doProcesso(inst.raiz)), dm(std::make_unique<shell::Tdm>(cfg, ui))
+    {
+        dm->defineUsuario(QStringLiteral("MASTER"), QStringLiteral("0001"));
+        shell::ui::defineSessaoErros(dm.get(), &ui);
+    }
+    ~SessaoDemo() { shell::ui::defineSessaoErros(nullptr, nullptr); }
+    shell::ui::InterfaceQt ui;
+    shell::Configuracao cfg;
+    std::unique_ptr<shell::Tdm> dm;
+};
+
+// Where the pictures of the windows go.
+inline QString pastaCapturas()
+{
+    const QString d = testsupport::dataDir() + QStringLiteral("/../capturas");
+    QDir().mkpath(d);
+    return QDir(d).absolutePath();
+}

@@ -1,0 +1,540 @@
+// The windows, offscreen: the main window and its child frame, the dialogs, the
+// generation window (checks, locking, a run on the demo database) and the parameter
+// windows. Every window is also written to a PNG file in build/.../capturas.
+
+#include "InstalacaoDemo.h"
+
+#include "AguardeVista.h"
+#include "Dialogos.h"
+#include "Inicio.h"
+#include "JanelasParametros.h"
+#include "GerarBimestral.h"
+#include "PesquisaEmpresa.h"
+#include "Principal.h"
+
+#include "IniFile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace shell::ui;
+using generation::ui::TfrmGerarBimestral;
+
+namespace {
+
+void captura(QWidget *w, const QString &nome)
+{
+    QApplication::processEvents();
+    const QString arquivo = pastaCapturas() + u'/' + nome + QStringLiteral(".png");
+    EXPECT_TRUE(w->grab().save(arquivo)) << arquivo.toStdString();
+}
+
+// Runs `f` on the modal window that opens next, once it is shown.
+template <class T>
+void naProximaModal(std::function<void(T *)> f)
+{
+    auto *t = new QTimer(qApp);
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [t, f] {
+        if (auto *w = dynamic_cast<T *>(QApplication::activeModalWidget())) {
+            t->stop();
+            t->deleteLater();
+            f(w);
+        }
+    });
+    t->start();
+}
+
+class Janelas : public ::testing::Test {
+protected:
+    InstalacaoDemo inst;
+    Caixas caixas;
+    std::unique_ptr<SessaoDemo> sessao;
+    void SetUp() override { sessao = std::make_unique<SessaoDemo>(inst); }
+    shell::Tdm &dm() { return *sessao->dm; }
+};
+
+}  // namespace
+
+TEST_F(Janelas, PrincipalMostraSessaoEMenus)
+{
+    TfrmPrincipalSIOPE2019 p(dm());
+    p.resize(1100, 700);
+    p.show();
+    QApplication::processEvents();
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Gerador de Arquivos - SIOPE"));  // no update marker beside the tests
+    EXPECT_EQ(p.painel[0]->text(), QStringLiteral("2019"));
+    EXPECT_FALSE(p.painel[1]->text().isEmpty());
+    EXPECT_EQ(p.painel[2]->text(), QStringLiteral("Versão : ") + VersaoExe());
+    EXPECT_EQ(p.painel[3]->text(), QStringLiteral("Usuário: MASTER"));
+    EXPECT_EQ(p.painel[0]->minimumWidth(), 139);
+    EXPECT_EQ(p.painel[1]->minimumWidth(), 260);
+    EXPECT_EQ(p.painel[2]->minimumWidth(), 110);
+    EXPECT_EQ(NIVEL_RECEITA, 7);  // the demo is a PCASP client with its own level 7
+    EXPECT_FALSE(p.menuParametros->menuAction()->isVisible());
+    EXPECT_EQ(p.acVinculos->text(), QStringLiteral("Selecione os Vinculos que Deseja Utilizar"));
+    EXPECT_EQ(p.acIndisponiveis.size(), 6);
+    for (QAction *a : p.acIndisponiveis) {
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_FALSE(a->toolTip().isEmpty());
+    }
+    EXPECT_EQ(p.spGera->text(), QStringLiteral("GERAR SIOPE"));
+    EXPECT_EQ(p.spGera->toolTip(), QStringLiteral("Impressão dos Anexos"));
+    EXPECT_TRUE(p.pcenter->isVisible());
+    EXPECT_EQ(p.pcenter->palette().color(QPalette::Window), QColor(236, 233, 216));
+    captura(&p, QStringLiteral("principal"));
+}
+
+TEST_F(Janelas, AbreFechaESairDuasVezes)
+{
+    TfrmPrincipalSIOPE2019 p(dm());
+    p.resize(1100, 720);
+    p.show();
+    QApplication::processEvents();
+
+    p.spGeraClick();
+    QPointer<TfrmGerarBimestral> primeira = p.frmGerarBimestral;
+    ASSERT_TRUE(primeira);
+    EXPECT_EQ(p.filhaAtiva(), primeira.data());
+    EXPECT_FALSE(p.pcenter->isVisible());
+    EXPECT_EQ(TfrmAguardeVista::instancia(), nullptr);  // the wait window is gone
+    captura(&p, QStringLiteral("principal-gerar"));
+
+    // Opening again replaces the child: the first is freed at once.
+    p.spGeraClick();
+    EXPECT_TRUE(primeira.isNull());
+    ASSERT_TRUE(p.frmGerarBimestral);
+    EXPECT_EQ(p.mdi->subWindowList().size(), 1);
+
+    // FECHA_FORM of the active child is "Sair".
+    shell::ui::FECHA_FORM(p.frmGerarBimestral);
+    EXPECT_TRUE(p.frmGerarBimestral.isNull());
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_FALSE(p.pcenter->isVisible());  // stays hidden once a child was opened
+
+    // "Sair" twice: the child first, the program second.
+    p.spGeraClick();
+    ASSERT_TRUE(p.frmGerarBimestral);
+    QTest::mouseClick(p.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(p.frmGerarBimestral.isNull());
+    EXPECT_TRUE(p.isVisible());
+    QTest::mouseClick(p.SpeedButton1, Qt::LeftButton);
+    EXPECT_FALSE(p.isVisible());
+}
+
+TEST_F(Janelas, PerguntaComBotoesRenomeadosEEsc)
+{
+    shell::ui::defineRespondedor({});  // a real box this time
+    QStringList rotulos;
+    naProximaModal<QMessageBox>([&](QMessageBox *box) {
+        for (QAbstractButton *b : box->buttons()) rotulos << b->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const shell::Botao r = Pergunta(QStringLiteral("Qual subfunção?"), shell::Icone::Confirmacao,
+                                    shell::Botao::Sim | shell::Botao::Nao | shell::Botao::Cancelar, shell::Botao::Sim,
+                                    {{shell::Botao::Sim, QStringLiteral("365")},
+                                     {shell::Botao::Nao, QStringLiteral("366")},
+                                     {shell::Botao::Cancelar, QStringLiteral("364")}});
+    EXPECT_EQ(r, shell::Botao::Cancelar);
+    rotulos.sort();
+    EXPECT_EQ(rotulos, (QStringList{QStringLiteral("364"), QStringLiteral("365"), QStringLiteral("366")}));
+}
+
+TEST_F(Janelas, AbreFundoAteCincoNiveis)
+{
+    int sexto = -1;
+    QList<int> resultados;
+    std::function<void(int)> abre = [&](int nivel) {
+        QDialog d;
+        QTimer::singleShot(0, &d, [&] {
+            EXPECT_EQ(fundosAbertos(), nivel);
+            if (nivel < 5) abre(nivel + 1);
+            else {
+                QDialog outro;
+                sexto = AbreFundo(&outro);
+            }
+            d.accept();
+        });
+        resultados << AbreFundo(&d);
+    };
+    abre(1);
+    EXPECT_EQ(sexto, 0);
+    EXPECT_EQ(resultados, QList<int>(5, QDialog::Accepted));
+    EXPECT_EQ(fundosAbertos(), 0);
+}
+
+TEST_F(Janelas, AguardeUmaDeCadaVezELiberadaNaFalha)
+{
+    try {
+        AguardeVista a(QStringLiteral("Carregando..."));
+        ASSERT_NE(TfrmAguardeVista::instancia(), nullptr);
+        EXPECT_TRUE(TfrmAguardeVista::instancia()->Progress->isHidden());
+        {
+            AguardeVista aninhada;  // reuses the one on the screen
+            EXPECT_EQ(aninhada.janela(), a.janela());
+        }
+        EXPECT_NE(TfrmAguardeVista::instancia(), nullptr);
+        captura(a.janela(), QStringLiteral("aguarde"));
+        throw std::runtime_error("falha no meio do trabalho");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(TfrmAguardeVista::instancia(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Tag 99: the bar shows only for a maximum above 1.
+    for (int maximo : {1, 10}) {
+        auto *w = new TfrmAguardeVista;
+        w->tag = 99;
+        w->Progress->setMaximum(maximo);
+        w->show();
+        EXPECT_EQ(w->Progress->isVisible(), maximo > 1);
+        delete w;
+    }
+}
+
+TEST_F(Janelas, GerarVerificaTelaNaOrdem)
+{
+    TfrmGerarBimestral w(dm());
+    w.resize(900, 640);
+    w.show();
+    QApplication::processEvents();
+    // Initial state.
+    EXPECT_EQ(w.cboReferencia->currentIndex(), -1);
+    EXPECT_EQ(w.cboReferencia->placeholderText(), QStringLiteral(" <Escolha o Mês>"));
+    EXPECT_EQ(w.cboReferencia->count(), 6);
+    EXPECT_EQ(w.cboReferencia->itemText(0), QStringLiteral("1º Bimestre (Janeiro -  Fevereiro)"));
+    EXPECT_EQ(w.lblNome->text(), QStringLiteral(". . . "));
+    EXPECT_TRUE(w.chReceitas->isChecked());
+    EXPECT_TRUE(w.chDespesas->isChecked());
+    EXPECT_FALSE(w.chImprimir->isChecked());
+    EXPECT_TRUE(w.btnVisualizar->isHidden());
+    EXPECT_EQ(w.lstStatus->columnWidth(0), 440);
+    EXPECT_EQ(w.lstStatus->headerItem()->text(3), QStringLiteral("Erros"));
+    EXPECT_EQ(w.edCaminho->text(), QString());  // nothing remembered yet
+
+    // 1: no bimester.
+    QTest::mouseClick(w.btnGeraArq, Qt::LeftButton);
+    ASSERT_EQ(caixas.feitas.size(), 1);
+    EXPECT_EQ(caixas.feitas[0].texto, QStringLiteral("Escolha o Bimestre de Referência !"));
+    EXPECT_EQ(caixas.feitas[0].icone, shell::Icone::Aviso);
+
+    // 2: a session year other than 2019 (before the path check).
+    w.cboReferencia->setCurrentIndex(0);
+    dm().ANO = QStringLiteral("2020");
+    EXPECT_FALSE(w.VERIFICA_TELA());
+    EXPECT_EQ(caixas.feitas.last().texto, QStringLiteral("Não Disponivel para o Exercício 2020 !"));
+    dm().ANO = QStringLiteral("2019");
+
+    // 3: the path's folder.
+    w.edCaminho->setText(inst.dir.filePath(QStringLiteral("nao-existe/siope.csv")));
+    EXPECT_FALSE(w.VERIFICA_TELA());
+    EXPECT_EQ(caixas.feitas.last().texto, QStringLiteral("Escolha um Diretório Válido para Salvar o Arquivo !"));
+    EXPECT_EQ(caixas.feitas.last().icone, shell::Icone::Informacao);
+
+    // 4: an expense line of subfunction 367 without its SIOPE field.
+    inst.sql({QStringLiteral("UPDATE DESDIS SET SIOPE_ID = NULL WHERE FICHA = 110")});
+    w.edCaminho->setText(inst.dir.filePath(QStringLiteral("siope.csv")));
+    EXPECT_FALSE(w.VERIFICA_TELA());
+    EXPECT_EQ(caixas.feitas.last().texto,
+              QStringLiteral("Existem Fichas com SubFunções 366 ou 367 ou 368 sem relacionar, por favor relacione !"));
+    // Without expenses the check is skipped.
+    const auto n = caixas.feitas.size();
+    w.chDespesas->setChecked(false);
+    EXPECT_TRUE(w.VERIFICA_TELA());
+    EXPECT_EQ(caixas.feitas.size(), n);
+}
+
+TEST_F(Janelas, ImprimirTravaAsExportacoes)
+{
+    TfrmGerarBimestral w(dm());
+    w.show();
+    w.chDespesas->setChecked(false);
+    QTest::mouseClick(w.chImprimir, Qt::LeftButton);
+    EXPECT_TRUE(w.chImprimir->isChecked());
+    EXPECT_TRUE(w.chReceitas->isChecked());
+    EXPECT_TRUE(w.chDespesas->isChecked());  // re-checked
+    EXPECT_FALSE(w.chReceitas->isEnabled());
+    EXPECT_FALSE(w.chDespesas->isEnabled());
+    QTest::mouseClick(w.chImprimir, Qt::LeftButton);
+    EXPECT_TRUE(w.chReceitas->isEnabled());
+    EXPECT_TRUE(w.chDespesas->isEnabled());
+    EXPECT_TRUE(w.chDespesas->isChecked());  // stays checked
+}
+
+TEST_F(Janelas, GerarEntidadeECaminhoLembrado)
+{
+    shell::gravaIni(dm().cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO"), QStringLiteral("/tmp/x.csv"));
+    shell::gravaIni(dm().cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("EMPRESA"), QStringLiteral("4"));
+    TfrmGerarBimestral w(dm());
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.edCaminho->text(), QStringLiteral("/tmp/x.csv"));
+    EXPECT_EQ(w.edEmpresa->text(), QString());  // the entity is not restored
+
+    QString capturada;
+    naProximaModal<reports::ui::TFrmPesquisaEmpresa>([&](reports::ui::TFrmPesquisaEmpresa *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Pesquisa de Empresas"));
+        ASSERT_GE(d->cdsLocEmpresa.rowCount(), 2);
+        // Ordered by name.
+        EXPECT_LE(d->cdsLocEmpresa.text(0, QStringLiteral("NOME")), d->cdsLocEmpresa.text(1, QStringLiteral("NOME")));
+        d->grid->selectRow(1);
+        captura(d, QStringLiteral("pesquisa-empresa"));
+        capturada = d->cdsLocEmpresa.text(1, QStringLiteral("EMPRESA"));
+        QTest::keyClick(d->grid, Qt::Key_Return);  // Enter confirms (default button)
+    });
+    w.btnEntidadeClick();
+    EXPECT_EQ(w.edEmpresa->text(), capturada);
+    EXPECT_NE(w.lblNome->text(), QStringLiteral(". . . "));
+
+    naProximaModal<reports::ui::TFrmPesquisaEmpresa>([](reports::ui::TFrmPesquisaEmpresa *d) { d->reject(); });
+    w.btnEntidadeClick();
+    EXPECT_EQ(w.edEmpresa->text(), capturada);  // cancelled: nothing changes
+
+    w.edEmpresa->clear();
+    w.edEmpresaExit();
+    EXPECT_EQ(w.lblNome->text(), QStringLiteral("..."));
+}
+
+TEST_F(Janelas, GeracaoNoBancoDemo)
+{
+    TfrmPrincipalSIOPE2019 p(dm());
+    p.resize(1100, 760);
+    p.show();
+    p.spGeraClick();
+    TfrmGerarBimestral *w = p.frmGerarBimestral;
+    ASSERT_TRUE(w);
+    const QString csv = inst.dir.filePath(QStringLiteral("saida/SIOPE.csv"));
+    QDir().mkpath(QFileInfo(csv).path());
+    w->cboReferencia->setCurrentIndex(5);
+    w->edCaminho->setText(csv);
+    caixas.resposta = shell::Botao::Nao;  // the left-out offers
+
+    QSignalSpy fim(w, &TfrmGerarBimestral::geracaoTerminada);
+    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    EXPECT_FALSE(w->btnGeraArq->isEnabled());
+    EXPECT_FALSE(w->cboReferencia->isEnabled());
+    // Closing the child while the worker runs is refused.
+    p.SpeedButton1Click();
+    EXPECT_TRUE(p.frmGerarBimestral);
+    ASSERT_TRUE(fim.wait(300000));
+    EXPECT_TRUE(fim.at(0).at(0).toBool()) << caixas.textos().join(u'|').toStdString();
+
+    EXPECT_TRUE(caixas.textos().contains(QStringLiteral("Arquivos Gerados Com Sucesso!")));
+    ASSERT_EQ(w->lstStatus->topLevelItemCount(), 8);
+    const QStringList esperadas{
+        QStringLiteral("Balancete da Receita - Exercicio 2019"),
+        QStringLiteral("Balancete da Receita - Exercicio 2020"),
+        QStringLiteral("Gerando o Arquivo CVS da Receita"),
+        QStringLiteral("Despesas Próprias Custeadas C/ Impostos e Transferências - Exercício 2019"),
+        QStringLiteral("FUNDEB - Exercício 2019 / 2020"),
+        QStringLiteral("Despesas Custeadas C/ Recurso Vinculado - Exercício 2019"),
+        QStringLiteral("Salário Educação - Exercício 2019"),
+        QStringLiteral("Gerando o Arquivo CVS da Despesa"),
+    };
+    for (int i = 0; i < 8; ++i) {
+        QTreeWidgetItem *item = w->lstStatus->topLevelItem(i);
+        EXPECT_EQ(item->text(0), esperadas[i]);
+        const int imagem = item->data(0, Qt::UserRole).toInt();
+        EXPECT_TRUE(imagem == 1 || imagem == 3) << i << " " << imagem;
+        if (imagem == 1) {
+            bool ok = false;
+            item->text(1).toInt(&ok);
+            EXPECT_TRUE(ok) << item->text(1).toStdString();
+            EXPECT_FALSE(item->text(2).isEmpty());
+        }
+    }
+    EXPECT_EQ(w->GTodos->value(), 0);
+    EXPECT_EQ(w->GParte->value(), 0);
+    EXPECT_TRUE(w->btnGeraArq->isEnabled());
+    EXPECT_TRUE(w->cboReferencia->isEnabled());
+    EXPECT_EQ(w->lblStatus->text(), QString());
+    EXPECT_GT(QFileInfo(csv).size(), 0);
+    EXPECT_EQ(shell::leIni(dm().cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")), csv);
+    captura(&p, QStringLiteral("gerar-depois-da-geracao"));
+}
+
+TEST_F(Janelas, GeracaoComErroReabilitaOBotao)
+{
+    // A revenue column the pre-check reads is gone: the run ends with a database error.
+    inst.sql({QStringLiteral("ALTER TABLE RECDIS ALTER COLUMN CONTA_SIOPE TO CONTA_SIOPE_ANTIGA")});
+    TfrmGerarBimestral w(dm());
+    w.show();
+    w.cboReferencia->setCurrentIndex(0);
+    w.edCaminho->setText(inst.dir.filePath(QStringLiteral("siope.csv")));
+    w.chDespesas->setChecked(false);
+    QSignalSpy fim(&w, &TfrmGerarBimestral::geracaoTerminada);
+    w.btnGeraArqClick();
+    ASSERT_TRUE(fim.wait(120000));
+    EXPECT_FALSE(fim.at(0).at(0).toBool());
+    EXPECT_TRUE(w.btnGeraArq->isEnabled());
+    EXPECT_TRUE(w.chReceitas->isEnabled());
+    ASSERT_FALSE(caixas.feitas.isEmpty());
+    EXPECT_TRUE(caixas.feitas.last().texto.contains(QStringLiteral("CONTA_SIOPE"))) << caixas.feitas.last().texto.toStdString();
+    EXPECT_FALSE(QFile::exists(inst.dir.filePath(QStringLiteral("siope.csv"))));
+}
+
+TEST_F(Janelas, VinculosGravadosEApagados)
+{
+    QString esperado;
+    {
+        generation::ui::TFrmVinculo v(dm());
+        v.show();
+        QApplication::processEvents();
+        ASSERT_GE(v.lista->count(), 2);
+        EXPECT_EQ(v.windowTitle(), QStringLiteral("DESPESAS CUSTEADAS C/ RECURSO VINCULADO/"));
+        // The demo starts with two groups stored; choose the first two instead.
+        EXPECT_EQ(v.lista->item(1)->checkState(), Qt::Checked);
+        for (int i = 0; i < v.lista->count(); ++i) v.lista->item(i)->setCheckState(i < 2 ? Qt::Checked : Qt::Unchecked);
+        esperado = v.lista->item(0)->text().left(3) + v.lista->item(1)->text().left(3);
+        captura(&v, QStringLiteral("vinculos"));
+        v.btnSalvarClick();
+        EXPECT_EQ(caixas.feitas.last().texto, QStringLiteral("Parâmetros Salvos Com Sucesso!"));
+        EXPECT_EQ(v.result(), QDialog::Accepted);
+    }
+    const QString salvo = inst.consulta(QStringLiteral("SELECT SIOPE_VINCULO FROM CADCLI")).valor(0, 0).toString();
+    EXPECT_EQ(salvo, esperado);
+    {
+        generation::ui::TFrmVinculo v(dm());
+        v.show();
+        QApplication::processEvents();
+        EXPECT_EQ(v.lista->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(v.lista->item(1)->checkState(), Qt::Checked);
+        QTest::mouseClick(v.btnApagar, Qt::LeftButton);
+        EXPECT_TRUE(v.isVisible());  // stays open
+        for (int i = 0; i < v.lista->count(); ++i) EXPECT_EQ(v.lista->item(i)->checkState(), Qt::Unchecked);
+    }
+    EXPECT_TRUE(inst.consulta(QStringLiteral("SELECT SIOPE_VINCULO FROM CADCLI")).valor(0, 0).isNull());
+}
+
+TEST_F(Janelas, RecursosGravados)
+{
+    generation::ui::TfrmRecursos r(dm());
+    r.show();
+    QApplication::processEvents();
+    ASSERT_GT(r.lista->count(), 0);
+    captura(&r, QStringLiteral("recursos"));
+    QHash<QString, QString> esperado;
+    for (int i = 0; i < r.lista->count(); ++i) {
+        QListWidgetItem *it = r.lista->item(i);
+        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);  // flip every one
+        esperado.insert(it->text().left(4), it->checkState() == Qt::Checked ? QStringLiteral("N") : QStringLiteral("S"));
+    }
+    QTest::mouseClick(r.btnSalvar, Qt::LeftButton);
+    EXPECT_EQ(caixas.feitas.last().texto, QStringLiteral("Salvo Com Sucesso!"));
+    const pcasp::Tabela t = inst.consulta(QStringLiteral("SELECT FONCODIGO, VINCULADO FROM FONCODIGO"));
+    for (std::size_t i = 0; i < t.linhas.size(); ++i) {
+        const QString c = t.valor(i, 0).toString();
+        if (esperado.contains(c)) {
+            EXPECT_EQ(t.valor(i, 1).toString(), esperado.value(c)) << c.toStdString();
+        }
+    }
+}
+
+TEST_F(Janelas, Funcao365CliquesEGravacao)
+{
+    inst.sql({QStringLiteral("UPDATE DESDIS SET TIPO = 'OR' WHERE SUBFUNCAO = '365'"), QStringLiteral("UPDATE DESDIS SET TIPO = 'ED' WHERE FICHA IN (104, 105)")});
+    generation::ui::TfrmEDInfantil e(dm());
+    e.show();
+    QApplication::processEvents();
+    ASSERT_EQ(e.grid->model()->rowCount(), 2);
+    EXPECT_EQ(e.grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Creche"));
+    EXPECT_EQ(e.grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Pré-Escola"));
+    EXPECT_EQ(e.grid->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("PROJ/ATIV."));
+    captura(&e, QStringLiteral("funcao365-antes"));
+
+    // Clicks on the cells themselves.
+    auto clica = [&](int linha, int coluna) {
+        const QRect r = e.grid->visualRect(e.grid->model()->index(linha, coluna));
+        QTest::mouseClick(e.grid->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    clica(0, 0);  // 104 creche
+    clica(1, 0);  // 105 creche...
+    clica(1, 1);  // ...then pre-school: creche off
+    EXPECT_EQ(e.dados.tabela().text(0, QStringLiteral("EDCRECHE")), QStringLiteral("S"));
+    EXPECT_EQ(e.dados.tabela().text(1, QStringLiteral("EDCRECHE")), QStringLiteral("N"));
+    EXPECT_EQ(e.dados.tabela().text(1, QStringLiteral("EDPREESCOLA")), QStringLiteral("S"));
+    captura(&e, QStringLiteral("funcao365-marcada"));
+
+    // A refusal keeps the marks pending and is explained.
+    inst.sql({QStringLiteral("ALTER TABLE DESDIS ADD CONSTRAINT CK_TESTE_365 CHECK (FICHA <> 104 OR EDCRECHE <> 'S')")});
+    EXPECT_FALSE(e.btnConfirmarClick());
+    EXPECT_TRUE(e.dados.pendente());
+    ASSERT_FALSE(caixas.feitas.isEmpty());
+    EXPECT_TRUE(caixas.feitas.last().texto.contains(QStringLiteral("CK_TESTE_365"), Qt::CaseInsensitive));
+    inst.sql({QStringLiteral("ALTER TABLE DESDIS DROP CONSTRAINT CK_TESTE_365")});
+
+    // "Sair (Esc)" saves without asking.
+    QTest::keyClick(&e, Qt::Key_Escape);
+    EXPECT_FALSE(e.isVisible());
+    const pcasp::Tabela t =
+        inst.consulta(QStringLiteral("SELECT EDCRECHE, EDPREESCOLA FROM DESDIS WHERE FICHA IN (104, 105) ORDER BY FICHA"));
+    EXPECT_EQ(t.valor(0, 0).toString() + t.valor(0, 1).toString(), QStringLiteral("SN"));
+    EXPECT_EQ(t.valor(1, 0).toString() + t.valor(1, 1).toString(), QStringLiteral("NS"));
+}
+
+TEST_F(Janelas, PesquisaVinculoEAjuda)
+{
+    generation::ui::TFrmPesquisaVinculo v(dm());
+    v.show();
+    QApplication::processEvents();
+    ASSERT_GT(v.arvore->topLevelItemCount(), 0);
+    QTreeWidgetItem *grupo = nullptr;
+    for (int i = 0; i < v.arvore->topLevelItemCount() && !grupo; ++i)
+        if (v.arvore->topLevelItem(i)->childCount() > 1) grupo = v.arvore->topLevelItem(i);
+    ASSERT_TRUE(grupo);
+    // A click on a group selects its first link.
+    QTest::mouseClick(v.arvore->viewport(), Qt::LeftButton, {}, v.arvore->visualItemRect(grupo).center());
+    EXPECT_EQ(v.arvore->currentItem(), grupo->child(0));
+    v.arvore->setCurrentItem(grupo->child(1));
+    EXPECT_EQ(v.campo(QStringLiteral("VINGRUPO")), grupo->text(0).left(3));
+    EXPECT_EQ(v.campo(QStringLiteral("VINCODIGO")), grupo->child(1)->text(0).mid(4, 3));
+    captura(&v, QStringLiteral("pesquisa-vinculo"));
+    QTest::keyClick(v.arvore, Qt::Key_Return);
+    EXPECT_EQ(v.result(), QDialog::Accepted);
+
+    generation::ui::TfrmHelp h;
+    h.show();
+    captura(&h, QStringLiteral("ajuda"));
+}
+
+TEST_F(Janelas, CorDoFocoSoNasEntradasSemTag99)
+{
+    QWidget w;
+    auto *a = new QLineEdit(&w);
+    auto *b = new QLineEdit(&w);
+    b->setProperty("tag", 99);
+    auto *c = new QLineEdit(&w);
+    auto *l = new QVBoxLayout(&w);
+    l->addWidget(a);
+    l->addWidget(b);
+    l->addWidget(c);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const QColor normal = c->palette().color(QPalette::Base);
+    a->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(a->palette().color(QPalette::Base), QColor(192, 220, 192));
+    b->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(a->palette().color(QPalette::Base), normal);  // back when the focus leaves
+    EXPECT_EQ(b->palette().color(QPalette::Base), normal);  // tag 99 keeps its colour
+}
