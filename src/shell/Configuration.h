@@ -58,7 +58,7 @@ public:
     // PREFIX: the text up to and including the first "ZELT_8" (any case), or all of it.
     static QString prefixoZelt8(const QString &texto);
 
-    // Settings with defaults (see README-connections.md): environment variable,
+    // Settings with defaults (see docs/connections.md): environment variable,
     // then a key of section "ZELT", then the default.
     QString usuarioBanco() const;
     QString senhaBanco() const;  // never logged or shown

@@ -20,7 +20,7 @@ enum class TipoConexao {
 };
 
 // What a connection is opened with. The library names are those of the "DLL" key
-// and its defaults; on Linux they are kept for the record only (README-connections.md).
+// and its defaults; on Linux they are kept for the record only (docs/connections.md).
 struct PerfilConexao {
     QString bibliotecaCliente;
     QString bibliotecaDriver;
