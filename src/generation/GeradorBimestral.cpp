@@ -293,7 +293,8 @@ struct TdmGeradorBimestral::Impl {
     void acumulaReceita(db::Connection &c, bool seguinte)
     {
         auto r_p = consulta(c, sqlReceita(FILTRO_CONTAS, seguinte),
-                                {{"DATAINI", data(DTI)}, {"DATAFIM", data(DTF)}}); mem::Table &r = *r_p;
+                                {{"DATAINI", data(DTI)}, {"DATAFIM", data(DTF)}});
+        mem::Table &r = *r_p;
         const QString ent = entidade();
         r.applyFilter(ent.isEmpty() ? QString() : QStringLiteral(" EMPRESANOME = ") + ent + u' ');
         gauge(Medidor::Parte, -99, r.rowCount());
@@ -301,7 +302,8 @@ struct TdmGeradorBimestral::Impl {
             STATUS_TXT = QStringLiteral("3");
             return;
         }
-        auto t_p = carrega(kArqReceita, camposReceita()); mem::Table &t = *t_p;
+        auto t_p = carrega(kArqReceita, camposReceita());
+        mem::Table &t = *t_p;
         for (int i = 0; i < r.rowCount(); ++i) {
             CODIGO_VALIDO = r.text(i, "CODRE");
             const db::Value orcada = r.value(i, "ORCADA_INICIAL_ANTERIOR");
@@ -353,14 +355,22 @@ struct TdmGeradorBimestral::Impl {
         escreveReceita();
     }
 
-    void escreveReceita()
+    // Opens the status line of a writing pass.
+    void iniciaEscrita(const QString &texto)
     {
         I = 0;
-        MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Receita"), QStringLiteral("2"));
+        MOSTRA_STATUS(texto, QStringLiteral("2"));
         STATUS_TXT = QStringLiteral("1");
         gauge(Medidor::Parte, 0);
-        auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO")); mem::Table &t = *t_p;
-        auto nao_p = carrega(kArqRecNao, camposRecNao()); mem::Table &nao = *nao_p;
+    }
+
+    void escreveReceita()
+    {
+        iniciaEscrita(QStringLiteral("Gerando o Arquivo CVS da Receita"));
+        auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO"));
+        mem::Table &t = *t_p;
+        auto nao_p = carrega(kArqRecNao, camposRecNao());
+        mem::Table &nao = *nao_p;
         if (t.isEmpty()) {
             STATUS_TXT = QStringLiteral("3");
         } else {
@@ -387,7 +397,8 @@ struct TdmGeradorBimestral::Impl {
         MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Receita"), STATUS_TXT);
         nao.saveToFile(arquivo(kArqRecNao));
 
-        auto log_p = carrega(kArqRecNao, camposRecNao(), QStringLiteral("CODIGO")); mem::Table &log = *log_p;
+        auto log_p = carrega(kArqRecNao, camposRecNao(), QStringLiteral("CODIGO"));
+        mem::Table &log = *log_p;
         if (!log.isEmpty()
             && pergunta(QStringLiteral("Existem Receitas Que Não Serão Importadas Automáticamente!\rEssas Receitas Terão Que "
                                        "Ser Cadastradas Manualmente!\r\rDeseja Visualizar o Relatório Com Essas Receitas e "
@@ -529,13 +540,15 @@ struct TdmGeradorBimestral::Impl {
         } mem::Table &r = *r_p;
         if (r.isEmpty()) {
             if (x.construtor == Construtor::Fundeb) {
-                auto t_p = carrega(kArqDespesa, camposDespesa()); mem::Table &t = *t_p;
+                auto t_p = carrega(kArqDespesa, camposDespesa());
+                mem::Table &t = *t_p;
                 COPIA_FUNDEB_FM(t, x);
                 t.saveToFile(arquivo(kArqDespesa));
             }
             return;
         }
-        auto t_p = carrega(kArqDespesa, camposDespesa()); mem::Table &t = *t_p;
+        auto t_p = carrega(kArqDespesa, camposDespesa());
+        mem::Table &t = *t_p;
         QString anterior;
         for (int i = 0; i < r.rowCount(); ++i) {
             QString campo = x.campoPadrao;
@@ -623,13 +636,11 @@ struct TdmGeradorBimestral::Impl {
 
     void escreveDespesa()
     {
-        I = 0;
-        MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Despesa"), QStringLiteral("2"));
-        STATUS_TXT = QStringLiteral("1");
-        gauge(Medidor::Parte, 0);
+        iniciaEscrita(QStringLiteral("Gerando o Arquivo CVS da Despesa"));
         auto t_p = carrega(kArqDespesa, camposDespesa(), QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO;TIPO"));
         mem::Table &t = *t_p;
-        auto nao_p = carrega(kArqDepNao, camposDepNao()); mem::Table &nao = *nao_p;
+        auto nao_p = carrega(kArqDepNao, camposDepNao());
+        mem::Table &nao = *nao_p;
         if (t.isEmpty()) {
             STATUS_TXT = QStringLiteral("3");
         } else {
@@ -690,7 +701,8 @@ struct TdmGeradorBimestral::Impl {
         mem::Table rel(kArqRelReceita);
         rel.setFields(camposRelReceita());
         rel.open();
-        auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO")); mem::Table &t = *t_p;
+        auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO"));
+        mem::Table &t = *t_p;
         for (int i = 0; i < t.rowCount(); ++i) {
             const GrupoReceita g = grupoReceita(t.text(i, "CODIGO"));
             rel.appendRow({{"PREFIXO", t.value(i, "PREFIXO")}, {"EMPRESA", t.value(i, "EMPRESA")},

@@ -167,3 +167,34 @@ TEST_F(XmlStoreTest, WorksInsideTheSharedTransaction)
     EXPECT_FALSE(shared.isActive());  // the import's apply committed it
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("A.XML")});
 }
+
+TEST(XmlStoreDemo, ImportAndRenameOnTheDemoDatabase)
+{
+    // A copy of the demo's year database, opened as the program's user and role.
+    QTemporaryDir dir;
+    const QString banco = dir.filePath(QStringLiteral("ZELT2019.FDB"));
+    ASSERT_TRUE(QFile::copy(testsupport::Demo::yearDatabase(2019), banco));
+    db::ConnectParams p;
+    p.database = banco;
+    p.user = QStringLiteral("FBJPDTR9");
+    p.role = QStringLiteral("RoleName");
+    db::Connection conn;
+    conn.open(p);
+
+    XmlStore store(conn);
+    const QString path = dir.filePath(QStringLiteral("Vinculos_Exportados.xml"));
+    mem::Table t;
+    t.setFields({mem::FieldDef::text(QStringLiteral("COD"), 6)});
+    t.open();
+    t.appendRow({{QStringLiteral("COD"), db::Value(QStringLiteral("101"))}});
+    t.saveToFile(path);
+
+    EXPECT_TRUE(store.exists(path));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("_IMPORTADO_Vinculos_Exportados.xml"))));
+    mem::Table lido;
+    lido.setFields({mem::FieldDef::text(QStringLiteral("COD"), 6)});
+    ASSERT_TRUE(store.load(lido, dir.filePath(QStringLiteral("VINCULOS_EXPORTADOS.XML"))));
+    ASSERT_EQ(lido.rowCount(), 1);
+    EXPECT_EQ(lido.text(0, QStringLiteral("COD")), QStringLiteral("101"));
+}
