@@ -14,6 +14,8 @@
 # directory under ${TMPDIR:-/tmp}, so no system lock directory is needed).
 # Do not build onto a file that a running server has open.
 set -eu
+# isql reads its input through the locale: a plain "C" locale drops accented letters.
+export LC_ALL=C.UTF-8
 
 usage() {
     echo "usage: $0 [-f] year|pcasp FILE.FDB" >&2

@@ -6,6 +6,8 @@
 #   DIR/ZELT_8/TABDEF/TCE_PCASP.FDB and the SIOPE layout files
 # Usage: build-demo.sh [DIR]   (default: ./demo)
 set -euo pipefail
+# isql reads its input through the locale: a plain "C" locale drops accented letters.
+export LC_ALL=C.UTF-8
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SIOPE_BUILD_DIR:-$root/build}
 dir=${1:-$root/demo}

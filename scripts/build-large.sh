@@ -4,6 +4,8 @@
 #   .../ARQ2020/ZELT2020.FDB (budget), DIR/ZELT_8/TABDEF (PCASP database, layout files)
 #   build-large.sh DIR [postings=1000000] [seed=7]
 set -euo pipefail
+# isql reads its input through the locale: a plain "C" locale drops accented letters.
+export LC_ALL=C.UTF-8
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SIOPE_BUILD_DIR:-$root/build}
 dir=${1:?directory}
