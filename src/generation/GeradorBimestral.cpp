@@ -18,6 +18,8 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <optional>
+
 #include "Win1252.h"
 
 namespace generation {
@@ -161,6 +163,7 @@ struct TdmGeradorBimestral::Impl {
     std::unique_ptr<QSaveFile> csv;
     bool falhaEscrita = false;
     bool emMemoria = true;
+    std::optional<QString> nomeCliente;  // the reports' header line, read at the first report
     std::unique_ptr<DespesaMemoria> memoriaAtual, memoriaSeguinte;
 
     DespesaMemoria &memoria(bool seguinte)
@@ -364,6 +367,17 @@ struct TdmGeradorBimestral::Impl {
         gauge(Medidor::Parte, 0);
     }
 
+    // A revenue row with the group the left-out list and the report print it under.
+    static QList<QPair<QString, db::Value>> receitaComGrupo(const mem::Table &t, int i)
+    {
+        const GrupoReceita g = grupoReceita(t.text(i, "CODIGO"));
+        return {{"PREFIXO", t.value(i, "PREFIXO")},   {"EMPRESA", t.value(i, "EMPRESA")},
+                {"PLANILHA", t.value(i, "PLANILHA")}, {"CODIGO", t.value(i, "CODIGO")},
+                {"DESCRICAO", t.value(i, "DESCRICAO")}, {"GRUPO", g.grupo},
+                {"NOME_GRUPO", g.nome},               {"VALOR1", t.value(i, "VALOR1")},
+                {"VALOR2", t.value(i, "VALOR2")},     {"VALOR3", t.value(i, "VALOR3")}};
+    }
+
     void escreveReceita()
     {
         iniciaEscrita(QStringLiteral("Gerando o Arquivo CVS da Receita"));
@@ -377,14 +391,7 @@ struct TdmGeradorBimestral::Impl {
             gauge(Medidor::Parte, -99, t.rowCount());
             for (int i = 0; i < t.rowCount(); ++i) {
                 const QString codigo = t.text(i, "CODIGO");
-                if (!layout->hasCode(codigo)) {
-                    const GrupoReceita g = grupoReceita(codigo);
-                    nao.appendRow({{"PREFIXO", t.value(i, "PREFIXO")}, {"EMPRESA", t.value(i, "EMPRESA")},
-                                   {"PLANILHA", t.value(i, "PLANILHA")}, {"CODIGO", codigo},
-                                   {"DESCRICAO", t.value(i, "DESCRICAO")}, {"GRUPO", g.grupo}, {"NOME_GRUPO", g.nome},
-                                   {"VALOR1", t.value(i, "VALOR1")}, {"VALOR2", t.value(i, "VALOR2")},
-                                   {"VALOR3", t.value(i, "VALOR3")}});
-                }
+                if (!layout->hasCode(codigo)) nao.appendRow(receitaComGrupo(t, i));
                 if (!escreveLinha({t.text(i, "PREFIXO"), t.text(i, "EMPRESA"), t.text(i, "PLANILHA"), FORMATA_CODIGO(codigo),
                                    t.text(i, "DESCRICAO").trimmed(), valorCsv(t.value(i, "VALOR1")),
                                    valorCsv(t.value(i, "VALOR2")), valorCsv(t.value(i, "VALOR3"))}))
@@ -686,14 +693,16 @@ struct TdmGeradorBimestral::Impl {
     void imprime(RelatorioGeracao r, const QString &nome, const QString &ordem, const QStringList &legendas)
     {
         if (!impressao) return;
-        PedidoRelatorio p{r, arquivo(nome), ordem, legendas, QString()};
-        try {
-            const pcasp::Tabela cli = dm.consulta(QStringLiteral("SELECT CLNT1 FROM CADCLI"));
-            if (!cli.vazia()) p.entidade = cli.valor(0, 0).toString().trimmed();
-        } catch (const db::Error &) {
-            // The header line is a courtesy; a report without it is still right.
+        if (!nomeCliente) {
+            nomeCliente = QString();
+            try {
+                const pcasp::Tabela cli = dm.consulta(QStringLiteral("SELECT CLNT1 FROM CADCLI"));
+                if (!cli.vazia()) nomeCliente = cli.valor(0, 0).toString().trimmed();
+            } catch (const db::Error &) {
+                // The header line is a courtesy; a report without it is still right.
+            }
         }
-        impressao->imprime(p);
+        impressao->imprime({r, arquivo(nome), ordem, legendas, *nomeCliente});
     }
 
     int PREPARA_RELATORIO_RECEITA()
@@ -703,14 +712,7 @@ struct TdmGeradorBimestral::Impl {
         rel.open();
         auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO"));
         mem::Table &t = *t_p;
-        for (int i = 0; i < t.rowCount(); ++i) {
-            const GrupoReceita g = grupoReceita(t.text(i, "CODIGO"));
-            rel.appendRow({{"PREFIXO", t.value(i, "PREFIXO")}, {"EMPRESA", t.value(i, "EMPRESA")},
-                           {"PLANILHA", t.value(i, "PLANILHA")}, {"CODIGO", t.value(i, "CODIGO")},
-                           {"DESCRICAO", t.value(i, "DESCRICAO")}, {"GRUPO", g.grupo}, {"NOME_GRUPO", g.nome},
-                           {"VALOR1", t.value(i, "VALOR1")}, {"VALOR2", t.value(i, "VALOR2")},
-                           {"VALOR3", t.value(i, "VALOR3")}});
-        }
+        for (int i = 0; i < t.rowCount(); ++i) rel.appendRow(receitaComGrupo(t, i));
         rel.saveToFile(arquivo(kArqRelReceita));
         return rel.rowCount();
     }

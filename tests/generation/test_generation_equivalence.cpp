@@ -2,7 +2,7 @@
 // byte, as the statements run one by one on the server. Checked on databases drawn
 // at random: lines with random subfunctions, categories, sources (some empty),
 // education types, SIOPE fields, other functions and extra-budgetary lines.
-#include "GeradorBimestral.h"
+#include "GenerationFixture.h"
 #include "TestSupport.h"
 
 #include "Configuration.h"
@@ -17,21 +17,10 @@
 
 namespace {
 
-class Silenciosa : public shell::IUserInterface {
-public:
-    QStringList textos;
-    shell::Botao mensagem(const QString &texto, const QString &, shell::Icone, shell::Botoes botoes, shell::Botao padrao) override
-    {
-        textos << texto;
-        return (botoes & shell::Botao::Sim) ? shell::Botao::Nao : padrao;
-    }
-    void finalizaPrograma() override {}
-};
-
 QByteArray gera(const QString &instalacao, int bimestre, const QString &entidade,
                 generation::TdmGeradorBimestral::Execucao execucao, const QString &saida)
 {
-    Silenciosa ui;
+    testgen::InterfaceGravada ui;
     shell::Configuracao cfg(shell::Ambiente::doProcesso(instalacao));
     shell::Tdm dm(cfg, ui);
     dm.defineUsuario(QStringLiteral("MASTER"), QStringLiteral("0001"));
@@ -42,7 +31,7 @@ QByteArray gera(const QString &instalacao, int bimestre, const QString &entidade
     generation::TdmGeradorBimestral g(dm, ui);
     g.defineSeparadorDecimal(u',');
     g.defineExecucao(execucao);
-    EXPECT_TRUE(g.GERA_ARQUIVO(tela)) << ui.textos.join(" | ").toStdString();
+    EXPECT_TRUE(g.GERA_ARQUIVO(tela)) << ui.textos().join(" | ").toStdString();
     QFile f(saida);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
