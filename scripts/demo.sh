@@ -9,9 +9,9 @@ demo=${SIOPE_DEMO_DIR:-$root/demo}
 "$root/scripts/build.sh"
 "$root/scripts/build-demo.sh" "$demo"
 inst=$demo/ZELT_8
-if [[ -x $build/src/generation/siope-cli ]]; then
+if [[ -x $build/src/cli/siope-cli ]]; then
   out=$demo/SIOPE_6_BIMESTRE_2019.csv
-  "$build/src/generation/siope-cli" gerar --instalacao "$inst" --usuario MASTER --codigo 0001 \
+  "$build/src/cli/siope-cli" gerar --instalacao "$inst" --usuario MASTER --codigo 0001 \
       --bimestre 6 --saida "$out" --idioma pt_BR --nao-importadas sim --relatorios "$demo/relatorios"
   echo "CSV: $out"
   echo "Arquivos intermediários: $inst/CIDADES/VILA_SERENA/ARQ2019/"
