@@ -518,7 +518,8 @@ struct RawRows {
         int state = 0;
     };
     std::vector<Table::Record> records;
-    std::vector<Version> versions;  // empty, or one per record
+    std::vector<Version> versions;  // one per record once any has a RowState
+    bool anyState = false;
 };
 
 // One list of records for a nested field, built once and shared by its tables.
@@ -781,9 +782,12 @@ private:
                         present.insert(std::lower_bound(present.begin(), present.end(), uint32_t(idx)), uint32_t(idx));
                 }
             }
-            if (version.state != 0 && rows.versions.empty()) rows.versions.resize(rows.records.size());
+            if (version.state != 0 && !rows.anyState) {
+                rows.anyState = true;
+                rows.versions.resize(rows.records.size());
+            }
             rows.records.push_back(std::move(rec));
-            if (!rows.versions.empty()) rows.versions.push_back(std::move(version));
+            if (rows.anyState) rows.versions.push_back(std::move(version));
         }
         --m_depth;
     }
@@ -820,7 +824,7 @@ public:
     static void finish(Table &into, const SchemaPtr &schema, RawRows rows, const std::vector<int> &changeLog, Attributes params)
     {
         enum { Original = 1, Deleted = 2, Inserted = 4, Modified = 8 };
-        if (rows.versions.empty()) {
+        if (!rows.anyState) {
             into.assign(schema, std::move(rows.records), std::move(params));
             return;
         }
