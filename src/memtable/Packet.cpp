@@ -221,6 +221,8 @@ public:
     {
         if (!m_utf8) return db::fromWin1252(s, n);
         if (m_check && !validUtf8(s, n)) m_problem = "is not valid UTF-8";
+        // fromUtf8 drops a leading U+FEFF as a byte order mark; inside a value it is data.
+        if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) return QChar(0xFEFF) + QString::fromUtf8(s + 3, n - 3);
         return QString::fromUtf8(s, n);
     }
 
@@ -522,7 +524,7 @@ struct RawRows {
     bool anyState = false;
 };
 
-// One list of records for a nested field, built once and shared by its tables.
+// A field list with its name index, built once per nested field and shared by its tables.
 using SchemaPtr = std::shared_ptr<const Table::Schema>;
 
 class Reader {
@@ -867,7 +869,9 @@ public:
             }
         }
         // Each chain from its first version to its last, in the order of first versions.
-        std::vector<Table::Record> records;
+        // The records are written in place: the k-th record placed is never after the
+        // first version of its chain, and every row before that is used up.
+        size_t placed = 0;
         for (size_t root = 0; root < n; ++root) {
             if (prev[root] != SIZE_MAX) continue;
             size_t tip = root;
@@ -899,10 +903,11 @@ public:
                 }
             }
             if (root != tip) recs[root] = Table::Record();
-            records.push_back(std::move(rec));
+            recs[placed++] = std::move(rec);
         }
-        rows = RawRows();
-        into.assign(schema, std::move(records), std::move(params));
+        recs.resize(placed);
+        std::vector<RawRows::Version>().swap(vers);
+        into.assign(schema, std::move(recs), std::move(params));
     }
 
 private:

@@ -8,6 +8,10 @@ namespace mem {
 
 namespace {
 
+// More fields than this print row by row as NAME=value (a grid would be unreadable
+// and would grow with the declared fields, not with the values).
+constexpr int kWideTable = 24;
+
 QString typeText(const FieldDef &f)
 {
     QString t = packetTypeName(f.type);
@@ -116,16 +120,33 @@ void printTable(const Table &t, QTextStream &out, const PrintOptions &o)
         for (const auto &p : t.packetParams()) out << "  param " << escaped(p.first) << " = " << escaped(p.second) << '\n';
         out << "Rows (" << nr << (changes ? QStringLiteral(", %1 pending changes").arg(t.changeCount()) : QString()) << "):\n";
     }
-    std::vector<QStringList> rows;
-    rows.reserve(size_t(nr));
+    if (nf > kWideTable) {
+        // Wide tables: one line per row with its non-empty values by name, so that
+        // the output follows what the rows hold rather than what is declared.
+        for (int r = 0; r < nr; ++r) {
+            QString s = QStringLiteral("#%1").arg(r + 1);
+            if (changes && t.rowState(r) != RowState::Unchanged) s += QStringLiteral(" (%1)").arg(stateText(t.rowState(r)));
+            for (int f = 0; f < nf; ++f) {
+                if (t.field(f).type != FieldType::Nested && t.value(r, f).isNull()) continue;
+                const QString v = cell(t, r, f);
+                if (!v.isEmpty()) s += u' ' + header[f + (changes ? 1 : 0)] + u'=' + v;
+            }
+            out << s << '\n';
+        }
+        return;
+    }
+    // Two passes over the rows, the widths first, so that nothing is kept.
     std::vector<int> widths;
     for (const QString &h : header) widths.push_back(int(h.size()));
-    for (int r = 0; r < nr; ++r) {
+    auto rowLine = [&](int r) {
         QStringList line;
         if (changes) line << stateText(t.rowState(r));
         for (int f = 0; f < nf; ++f) line << cell(t, r, f);
+        return line;
+    };
+    for (int r = 0; r < nr; ++r) {
+        const QStringList line = rowLine(r);
         for (int c = 0; c < line.size(); ++c) widths[size_t(c)] = std::min(60, std::max(widths[size_t(c)], int(line[c].size())));
-        rows.push_back(line);
     }
     auto emitLine = [&](const QStringList &line) {
         QString s;
@@ -143,7 +164,7 @@ void printTable(const Table &t, QTextStream &out, const PrintOptions &o)
     QStringList rule;
     for (int w : widths) rule << QString(w, u'-');
     out << rule.join(QStringLiteral("-+-")) << '\n';
-    for (const QStringList &line : rows) emitLine(line);
+    for (int r = 0; r < nr; ++r) emitLine(rowLine(r));
 }
 
 void printPacket(const QString &path, QTextStream &out, const PrintOptions &options, QStringList *warnings)

@@ -50,6 +50,7 @@ TEST(FuzzSeeds, PacketsLoadOrAreRefusedAndRoundTrip)
         }
         EXPECT_EQ(back.rowCount(), t.rowCount());
         EXPECT_EQ(back.fieldCount(), t.fieldCount());
+        EXPECT_EQ(back.toPacket(), t.toPacket());
     }
     EXPECT_GE(loaded, 4);
 }
