@@ -38,7 +38,7 @@ public:
 
     const db::Value &operator[](size_t i) const
     {
-        if (dense()) return m_values[i];
+        if (dense()) return i < m_values.size() ? m_values[i] : null();
         const auto it = std::lower_bound(m_index.begin(), m_index.end(), uint32_t(i));
         return it != m_index.end() && *it == i ? m_values[size_t(it - m_index.begin())] : null();
     }

@@ -869,8 +869,12 @@ public:
             }
         }
         // Each chain from its first version to its last, in the order of first versions.
-        // The records are written in place: the k-th record placed is never after the
-        // first version of its chain, and every row before that is used up.
+        // Without a log, versions follow the one they replace, so the records are
+        // written in place: the k-th record placed is never after the first version
+        // of its chain, and every row before that is used up. A log may link any row
+        // to any other: then into a list of their own.
+        const bool inPlace = changeLog.size() < 3;
+        std::vector<Table::Record> records;
         size_t placed = 0;
         for (size_t root = 0; root < n; ++root) {
             if (prev[root] != SIZE_MAX) continue;
@@ -903,11 +907,15 @@ public:
                 }
             }
             if (root != tip) recs[root] = Table::Record();
-            recs[placed++] = std::move(rec);
+            if (inPlace) recs[placed++] = std::move(rec);
+            else records.push_back(std::move(rec));
         }
-        recs.resize(placed);
-        std::vector<RawRows::Version>().swap(vers);
-        into.assign(schema, std::move(recs), std::move(params));
+        if (inPlace) {
+            recs.resize(placed);
+            records = std::move(recs);
+        }
+        rows = RawRows();
+        into.assign(schema, std::move(records), std::move(params));
     }
 
 private:

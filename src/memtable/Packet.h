@@ -30,7 +30,8 @@ class Table;
 // size, the nesting of field declarations and of nested datasets, and the fields of
 // one dataset. Absent values cost nothing (rows keep only what they give) and the
 // nested tables of one field share its field list, so memory follows the file's
-// size: the 100,000-row expense packet (31 MB) loads in about twice its size.
+// size (the 100,000-row expense packet of 31 MB peaks at about 150 MiB, file included).
+// docs/packets.md states the limits and rules for users.
 //
 // Throws mem::Error (Packet kind) with a clear text for files that are not packets
 // (binary form, other XML dataset formats, anything else).
