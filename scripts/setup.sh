@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build, the demo and the tests need on Debian 12, when missing.
+# Installs what the build, the demo and the tests need on Debian 12, when missing
+# (clang and its runtime for the fuzz smoke run).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -7,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   poppler-utils fonts-dejavu-core fonts-dejavu-extra
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,8 @@
 // Reads and writes a data packet of 100,000 rows shaped like the expense
 // intermediate file, next to a plain QXmlStreamReader pass over the same bytes.
+//   bench_packet [ROWS]               the timings
+//   bench_packet --write FILE [ROWS]  writes the packet to FILE
+//   bench_packet --read FILE          loads FILE once (for the peak memory under /usr/bin/time -v)
 #include "Table.h"
 
 #include <QElapsedTimer>
@@ -30,7 +33,17 @@ double bestMs(int runs, F &&f)
 
 int main(int argc, char **argv)
 {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "--read" && argc > 2) {
+        mem::Table t;
+        QElapsedTimer e;
+        e.start();
+        t.loadFromFile(QString::fromLocal8Bit(argv[2]));
+        std::printf("read %d rows, %d fields in %.1f ms\n", t.rowCount(), t.fieldCount(), e.nsecsElapsed() / 1e6);
+        return 0;
+    }
+    const bool writeFile = mode == "--write" && argc > 2;
+    const int rows = writeFile ? (argc > 3 ? std::atoi(argv[3]) : 100000) : (argc > 1 ? std::atoi(argv[1]) : 100000);
     mem::Table t;
     t.addField(FieldDef::text(QStringLiteral("PREFIXO"), 2));
     t.addField(FieldDef::text(QStringLiteral("EMPRESA"), 3));
@@ -58,6 +71,10 @@ int main(int argc, char **argv)
         t.appendRecord(rec);
     }
     t.mergeChangeLog();
+    if (writeFile) {
+        t.saveToFile(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
 
     QByteArray bytes;
     const double writeMs = bestMs(3, [&] { bytes = t.toPacket(); });

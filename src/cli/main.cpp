@@ -126,12 +126,16 @@ int pacote(const QStringList &args)
     QTextStream out(&f);
     mem::PrintOptions o;
     o.csv = p.isSet(QStringLiteral("csv"));
+    QStringList avisos;
     try {
-        mem::printPacket(p.positionalArguments().first(), out, o);
+        mem::printPacket(p.positionalArguments().first(), out, o, &avisos);
     } catch (const mem::Error &e) {
         out.flush();
         return falha(QString::fromUtf8(e.what()));
     }
+    out.flush();
+    for (const QString &a : avisos) cli::erro() << "aviso: " << a << '\n';
+    cli::erro().flush();
     return 0;
 }
 

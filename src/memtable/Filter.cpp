@@ -239,7 +239,7 @@ struct FilterExpr::Node {
     SType type = SType::Any;
     std::vector<std::unique_ptr<Node>> kids;
 
-    Value eval(const std::vector<Value> &rec) const
+    Value eval(const Cells &rec) const
     {
         switch (op) {
         case Op::Literal: return literal;
@@ -676,7 +676,7 @@ std::shared_ptr<const FilterExpr> FilterExpr::compile(const QString &text, const
     return e;
 }
 
-bool FilterExpr::matches(const std::vector<db::Value> &record) const
+bool FilterExpr::matches(const Cells &record) const
 {
     if (!m_root) return true;
     const Value v = m_root->eval(record);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cells.h"
 #include "Field.h"
 
 #include <QString>
@@ -22,7 +23,7 @@ public:
     // position), DataSet kind "Field 'X' not found" for an unknown field.
     static std::shared_ptr<const FilterExpr> compile(const QString &text, const std::vector<FieldDef> &fields);
 
-    bool matches(const std::vector<db::Value> &record) const;
+    bool matches(const Cells &record) const;
     const QString &text() const { return m_text; }
     // Indices of the fields the expression reads.
     const std::vector<int> &fieldsUsed() const { return m_fieldsUsed; }

@@ -4,9 +4,12 @@
 #include "Win1252.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <unordered_map>
 #include <cstring>
 
 namespace mem {
@@ -20,7 +23,8 @@ namespace {
     throw Error(Error::Kind::Packet, message);
 }
 
-bool validUtf8(const char *s, qsizetype n)
+// The offset of the first byte that is not part of valid UTF-8, or -1.
+qsizetype firstBadUtf8(const char *s, qsizetype n)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
     qsizetype i = 0;
@@ -32,19 +36,21 @@ bool validUtf8(const char *s, qsizetype n)
         if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
         else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
         else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > n) return false;
+        else return i;
+        if (i + len > n) return i;
         for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
+            if ((p[i + k] & 0xC0) != 0x80) return i;
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
             || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+            return i;
         i += len;
     }
-    return true;
+    return -1;
 }
+
+bool validUtf8(const char *s, qsizetype n) { return firstBadUtf8(s, n) < 0; }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -199,10 +205,26 @@ private:
 
 class Decoder {
 public:
-    explicit Decoder(bool utf8) : m_utf8(utf8) {}
+    // checkUtf8: the file says it is UTF-8 but is not valid throughout, so each
+    // text is checked and a bad one refused where it stands.
+    Decoder(bool utf8, bool checkUtf8) : m_utf8(utf8), m_check(checkUtf8 && utf8) {}
     bool utf8() const { return m_utf8; }
 
-    QString plain(const char *s, qsizetype n) const { return m_utf8 ? QString::fromUtf8(s, n) : db::fromWin1252(s, n); }
+    // What was wrong with the last texts decoded since clearProblem(); null when nothing.
+    const char *problem() const { return m_problem; }
+    void clearProblem() const { m_problem = nullptr; }
+    // Tolerated oddities since clearTolerated(): a '&' that starts no known reference.
+    bool tolerated() const { return m_tolerated; }
+    void clearTolerated() const { m_tolerated = false; }
+
+    QString plain(const char *s, qsizetype n) const
+    {
+        if (!m_utf8) return db::fromWin1252(s, n);
+        if (m_check && !validUtf8(s, n)) m_problem = "is not valid UTF-8";
+        // fromUtf8 drops a leading U+FEFF as a byte order mark; inside a value it is data.
+        if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) return QChar(0xFEFF) + QString::fromUtf8(s + 3, n - 3);
+        return QString::fromUtf8(s, n);
+    }
 
     // Entities and character references; with ansiRefs, references 128 to 159
     // are Windows-1252 bytes (the single-byte string fields).
@@ -222,7 +244,12 @@ public:
             if (!a) { out += plain(p, end - p); break; }
             if (a > p) out += plain(p, a - p);
             const char *semi = static_cast<const char *>(std::memchr(a, ';', size_t(std::min<qsizetype>(end - a, 12))));
-            if (!semi) { out += u'&'; p = a + 1; continue; }
+            if (!semi) {
+                out += u'&';
+                m_tolerated = true;
+                p = a + 1;
+                continue;
+            }
             const QByteArrayView ent(a + 1, semi - a - 1);
             p = semi + 1;
             if (ent == "lt") out += u'<';
@@ -242,15 +269,17 @@ public:
                     if (c >= '0' && c <= '9') d = c - '0';
                     else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
                     else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                    if (d < 0 || cp > 0x10FFFF) ok = false;
-                    else cp = cp * (hex ? 16 : 10) + unsigned(d);
+                    if (d < 0) ok = false;
+                    else if (cp <= 0x10FFFF) cp = cp * (hex ? 16 : 10) + unsigned(d);
                 }
                 if (!ok) {
                     out += plain(a, semi + 1 - a);
+                    m_tolerated = true;
                 } else if (ansiRefs && cp >= 128 && cp <= 159) {
                     const char b = char(cp);
                     out += db::fromWin1252(&b, 1);
                 } else if (cp > 0x10FFFF) {
+                    m_problem = "has a character reference beyond Unicode";
                     out += QChar(QChar::ReplacementCharacter);
                 } else if (cp > 0xFFFF) {
                     const char32_t c32 = char32_t(cp);
@@ -261,13 +290,17 @@ public:
                 }
             } else {
                 out += plain(a, semi + 1 - a);  // unknown entity: as written
+                m_tolerated = true;
             }
         }
         if (surrogates) {
-            // References are UTF-16 units: pairs join by being adjacent; a lone half is replaced.
+            // References are UTF-16 units: pairs join by being adjacent; a lone half is malformed.
             for (qsizetype i = 0; i < out.size(); ++i) {
                 if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) { ++i; continue; }
-                if (out[i].isSurrogate()) out[i] = QChar(QChar::ReplacementCharacter);
+                if (out[i].isSurrogate()) {
+                    out[i] = QChar(QChar::ReplacementCharacter);
+                    m_problem = "has half of a UTF-16 surrogate pair";
+                }
             }
         }
         return out;
@@ -282,6 +315,9 @@ public:
 
 private:
     bool m_utf8;
+    bool m_check;
+    mutable const char *m_problem = nullptr;
+    mutable bool m_tolerated = false;
 };
 
 // Names of PARAMS and PARAM attributes worth keeping: what a writer can write back.
@@ -311,100 +347,192 @@ QByteArrayView trimmed(QByteArrayView v)
     return v;
 }
 
-bool hasDigit(QByteArrayView v)
+// A value as the error shows it: at most 60 characters, bytes that are not text
+// and control characters as \xHH, so that the message is one plain line.
+QString shownValue(QByteArrayView raw, bool utf8)
 {
-    for (char c : v)
-        if (c >= '0' && c <= '9') return true;
-    return false;
-}
-
-[[noreturn]] void valueError(const FieldDef &f, QByteArrayView raw, qsizetype row)
-{
-    packetError(QStringLiteral("Invalid value '%1' for field '%2' (%3) in row %4 of the data packet")
-                    .arg(QString::fromLatin1(raw.first(std::min<qsizetype>(60, raw.size()))), f.name, packetTypeName(f.type))
-                    .arg(row));
-}
-
-Value readValue(const FieldDef &f, QByteArrayView raw, const Decoder &d, qsizetype row)
-{
-    switch (f.type) {
-    case FieldType::String: case FieldType::Memo:
-        return d.text(raw, true);
-    case FieldType::WideString: case FieldType::WideMemo:
-        return d.text(raw, false);
-    case FieldType::Blob:
-        return QByteArray::fromBase64(d.ascii(raw));
-    case FieldType::Nested:
-        return Value();
-    default:
-        break;
-    }
-    const QByteArray bytes = d.ascii(raw);
-    QByteArrayView v = trimmed(bytes);
-    if (f.type == FieldType::Boolean) {
-        if (v.isEmpty()) return Value();
-        if (eqIC(v, "TRUE") || eqIC(v, "T") || v == "1" || eqIC(v, "YES")) return true;
-        if (eqIC(v, "FALSE") || eqIC(v, "F") || v == "0" || eqIC(v, "NO")) return false;
-        valueError(f, raw, row);
-    }
-    if (f.type == FieldType::Date || f.type == FieldType::Time || f.type == FieldType::DateTime
-        || f.type == FieldType::SQLDateTime) {
-        if (!hasDigit(v)) return Value();
-        const QString s = QString::fromLatin1(v);
-        if (f.type == FieldType::Date) {
-            if (auto x = parseDateText(s)) return *x;
-            if (auto x = parseDateTimeText(s)) return x->date();
-        } else if (f.type == FieldType::Time) {
-            if (auto x = parseTimeText(s)) return *x;
-            if (auto x = parseDateTimeText(s)) return x->time();
-        } else if (auto x = parseDateTimeText(s)) {
-            return *x;
+    const QByteArrayView cut = raw.first(std::min<qsizetype>(60, raw.size()));
+    QString out;
+    if (utf8 && validUtf8(cut.data(), cut.size())) {
+        for (const QChar c : QString::fromUtf8(cut)) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == u'\\') out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+            else out += c;
         }
-        valueError(f, raw, row);
+    } else {
+        for (const char ch : cut) {
+            const uchar b = uchar(ch);
+            if (b < 0x20 || b >= 0x7F || b == '\\') out += QStringLiteral("\\x%1").arg(b, 2, 16, QChar(u'0'));
+            else out += QChar(b);
+        }
     }
-    // Numbers: one without digits reads as NULL.
-    if (!hasDigit(v)) return Value();
-    QByteArray num = v.toByteArray();
-    if (num.startsWith('+')) num.remove(0, 1);
-    if (num.contains(',') && !num.contains('.')) num.replace(',', '.');
-    const char *b = num.constData(), *e = b + num.size();
-    try {
-        if (isIntegerType(f.type)) {
-            qint64 n = 0;
-            auto r = std::from_chars(b, e, n);
-            if (r.ec == std::errc() && r.ptr == e) return coerce(f, Value(n));
+    if (raw.size() > cut.size()) out += QStringLiteral("...");
+    return out;
+}
+
+// Oddities read on purpose and reported as warnings: the first place and a count.
+struct Tolerance {
+    qsizetype count = 0;
+    QString first;
+};
+
+class ValueReader {
+public:
+    explicit ValueReader(const Decoder &d) : m_dec(d) {}
+
+    [[noreturn]] void error(const FieldDef &f, QByteArrayView raw, qsizetype row, const char *why = nullptr) const
+    {
+        QString msg = QStringLiteral("Invalid value '%1' for field '%2' (%3) in row %4 of the data packet")
+                          .arg(shownValue(raw, m_dec.utf8()), f.name, packetTypeName(f.type))
+                          .arg(row);
+        if (why) msg += QStringLiteral(": the value %1").arg(QLatin1String(why));
+        packetError(msg);
+    }
+
+    void tolerate(Tolerance &t, const FieldDef &f, qsizetype row) const
+    {
+        if (t.count++ == 0) t.first = QStringLiteral("row %1, field '%2'").arg(row).arg(f.name);
+    }
+
+    Value read(const FieldDef &f, QByteArrayView raw, qsizetype row)
+    {
+        switch (f.type) {
+        case FieldType::String: case FieldType::Memo: case FieldType::WideString: case FieldType::WideMemo: {
+            m_dec.clearProblem();
+            m_dec.clearTolerated();
+            QString s = m_dec.text(raw, f.type == FieldType::String || f.type == FieldType::Memo);
+            if (m_dec.problem()) error(f, raw, row, m_dec.problem());
+            if (m_dec.tolerated()) tolerate(m_ampersand, f, row);
+            return s;
+        }
+        case FieldType::Blob: {
+            QByteArray b = m_dec.ascii(raw);
+            b.removeIf([](char c) { return isSpace(c); });
+            auto decoded = QByteArray::fromBase64Encoding(b, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded) error(f, raw, row, "is not base64");
+            return *decoded;
+        }
+        case FieldType::Nested:
+            return Value();
+        default:
+            break;
+        }
+        const QByteArray bytes = m_dec.ascii(raw);
+        QByteArrayView v = trimmed(bytes);
+        if (v.isEmpty()) return Value();  // an empty attribute is a NULL
+        if (v == "-" && f.type != FieldType::Boolean) {
+            // Some writers put a dash for a value they do not have.
+            tolerate(m_dash, f, row);
+            return Value();
+        }
+        if (f.type == FieldType::Boolean) {
+            if (eqIC(v, "TRUE") || eqIC(v, "T") || v == "1" || eqIC(v, "YES")) return true;
+            if (eqIC(v, "FALSE") || eqIC(v, "F") || v == "0" || eqIC(v, "NO")) return false;
+            error(f, raw, row);
+        }
+        if (f.type == FieldType::Date || f.type == FieldType::Time || f.type == FieldType::DateTime
+            || f.type == FieldType::SQLDateTime) {
+            const QString s = QString::fromLatin1(v);
+            if (f.type == FieldType::Date) {
+                if (auto x = parseDateText(s)) return *x;
+                if (auto x = parseDateTimeText(s)) return x->date();
+            } else if (f.type == FieldType::Time) {
+                if (auto x = parseTimeText(s)) return *x;
+                if (auto x = parseDateTimeText(s)) return x->time();
+            } else if (auto x = parseDateTimeText(s)) {
+                return *x;
+            }
+            error(f, raw, row);
+        }
+        QByteArray num = v.toByteArray();
+        if (num.startsWith('+')) num.remove(0, 1);
+        if (num.contains(',') && !num.contains('.')) {
+            // Writers under a decimal-comma locale: read as a point, and said so.
+            num.replace(',', '.');
+            tolerate(m_comma, f, row);
+        }
+        const char *b = num.constData(), *e = b + num.size();
+        try {
+            if (isIntegerType(f.type)) {
+                qint64 n = 0;
+                auto r = std::from_chars(b, e, n);
+                if (r.ec == std::errc() && r.ptr == e) return coerce(f, Value(n));
+            }
+            if (f.type == FieldType::Fixed || f.type == FieldType::FixedFMT) {
+                bool ok = false;
+                const db::Decimal dec = db::Decimal::fromString(QString::fromLatin1(num), &ok);
+                if (ok) return coerce(f, Value(dec));
+            }
             double dv = 0;
             auto rd = std::from_chars(b, e, dv);
-            if (rd.ec == std::errc() && rd.ptr == e) return coerce(f, Value(dv));
-            valueError(f, raw, row);
+            if (rd.ec != std::errc() || rd.ptr != e) error(f, raw, row, rd.ec == std::errc::result_out_of_range ? "is out of range" : nullptr);
+            if (!std::isfinite(dv)) error(f, raw, row, "is not a finite number");
+            return coerce(f, Value(dv));
+        } catch (const Error &err) {
+            if (err.kind() == Error::Kind::Packet) throw;
+            packetError(QStringLiteral("Field '%1' in row %2 of the data packet: %3").arg(f.name).arg(row).arg(err.message()));
         }
-        if (f.type == FieldType::Fixed || f.type == FieldType::FixedFMT) {
-            bool ok = false;
-            const db::Decimal dec = db::Decimal::fromString(QString::fromLatin1(num), &ok);
-            if (ok) return coerce(f, Value(dec));
-        }
-        double dv = 0;
-        auto rd = std::from_chars(b, e, dv);
-        if (rd.ec != std::errc() || rd.ptr != e) valueError(f, raw, row);
-        return coerce(f, Value(dv));
-    } catch (const Error &err) {
-        if (err.kind() == Error::Kind::Packet) throw;
-        packetError(QStringLiteral("Field '%1' in row %2 of the data packet: %3").arg(f.name).arg(row).arg(err.message()));
     }
-}
+
+    void warnings(QStringList &out) const
+    {
+        if (m_comma.count)
+            out << QStringLiteral("%1 number(s) with a decimal comma were read with a decimal point (first: %2)").arg(m_comma.count).arg(m_comma.first);
+        if (m_dash.count) out << QStringLiteral("%1 value(s) given as '-' were read as NULL (first: %2)").arg(m_dash.count).arg(m_dash.first);
+        if (m_ampersand.count)
+            out << QStringLiteral("%1 text(s) with a '&' that starts no known reference were kept as written (first: %2)")
+                       .arg(m_ampersand.count)
+                       .arg(m_ampersand.first);
+    }
+
+private:
+    const Decoder &m_dec;
+    Tolerance m_comma, m_ampersand, m_dash;
+};
+
+// Short texts of a field that repeat (codes, groups, flags) share one string: a
+// small cache by the file's bytes, so that the rows hold one copy of each.
+class TextCache {
+public:
+    const QString *find(QByteArrayView raw, size_t &slot) const
+    {
+        slot = size_t(qHash(raw)) % Slots;
+        const Entry &e = m_entries[slot];
+        return e.raw.size() == raw.size() && !e.raw.isNull() && e.raw == raw ? &e.text : nullptr;
+    }
+    void put(size_t slot, QByteArrayView raw, const QString &text) { m_entries[slot] = {raw, text}; }
+
+private:
+    static constexpr size_t Slots = 64;
+    struct Entry {
+        QByteArrayView raw;  // into the packet's bytes, alive for the whole read
+        QString text;
+    };
+    Entry m_entries[Slots];
+};
 
 // --- structure
 
-struct RawRow {
-    std::vector<Value> values;
-    std::vector<std::shared_ptr<Table>> nested;
-    std::vector<bool> present;  // only for rows with a RowState
-    int state = 0;
+// The rows of one dataset as read. The version information is kept only once a
+// row with a RowState came: most packets have none and pay nothing for it.
+struct RawRows {
+    struct Version {
+        std::vector<uint32_t> present;  // fields given, ascending
+        int state = 0;
+    };
+    std::vector<Table::Record> records;
+    std::vector<Version> versions;  // one per record once any has a RowState
+    bool anyState = false;
 };
+
+// A field list with its name index, built once per nested field and shared by its tables.
+using SchemaPtr = std::shared_ptr<const Table::Schema>;
 
 class Reader {
 public:
-    Reader(const char *data, qsizetype size, bool utf8) : m_lex(data, size), m_dec(utf8) {}
+    Reader(const char *data, qsizetype size, bool utf8, bool checkUtf8)
+        : m_lex(data, size), m_dec(utf8, checkUtf8), m_values(m_dec)
+    {
+    }
 
     void readDataPacket(Table &into, const Tag &root)
     {
@@ -412,8 +540,9 @@ public:
         std::vector<FieldDef> fields;
         Attributes params;
         std::vector<int> changeLog;
-        std::vector<RawRow> rows;
+        RawRows rows;
         bool sawMetadata = false;
+        SchemaPtr schema;
         Tag t;
         for (;;) {
             m_lex.next(t);
@@ -423,18 +552,22 @@ public:
                 if (sawMetadata) packetError(QStringLiteral("The data packet has two METADATA sections"));
                 sawMetadata = true;
                 if (t.type == Tag::Start) readMetadata(fields, params, changeLog);
+                schema = Table::makeSchema(std::move(fields));
             } else if (eqIC(t.name, "ROWDATA")) {
                 if (!sawMetadata) packetError(QStringLiteral("The data packet has ROWDATA before its METADATA"));
-                if (t.type == Tag::Start) readRows(fields, rows, "ROWDATA");
+                if (t.type == Tag::Start) readRows(schema->fields, rows, "ROWDATA");
             } else {
                 skip(t);
             }
         }
         if (!sawMetadata) packetError(QStringLiteral("The data packet has no METADATA section"));
-        finish(into, std::move(fields), std::move(rows), changeLog, std::move(params));
+        if (!m_refusal.isEmpty()) packetError(m_refusal);
+        finish(into, schema, std::move(rows), changeLog, std::move(params));
     }
 
     Lexer &lexer() { return m_lex; }
+    void refuseBeforeStoring(const QString &why) { m_refusal = why; }
+    void warnings(QStringList &out) const { m_values.warnings(out); }
 
 private:
     void skip(const Tag &t)
@@ -444,7 +577,7 @@ private:
         Tag x;
         while (depth > 0) {
             m_lex.next(x);
-            if (x.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside <%1>").arg(QString::fromLatin1(t.name)));
+            if (x.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside <%1>").arg(QString::fromLatin1(t.name.first(std::min<qsizetype>(60, t.name.size())))));
             if (x.type == Tag::Start) ++depth;
             else if (x.type == Tag::End) --depth;
         }
@@ -458,7 +591,7 @@ private:
             if (t.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside METADATA"));
             if (t.type == Tag::End) return;
             if (eqIC(t.name, "FIELDS")) {
-                if (t.type == Tag::Start) readFields(fields);
+                if (t.type == Tag::Start) readFields(fields, 1);
             } else if (eqIC(t.name, "PARAMS")) {
                 readParams(t, params, changeLog);
                 skip(t);
@@ -483,14 +616,18 @@ private:
         }
     }
 
-    void readFields(std::vector<FieldDef> &fields)
+    void readFields(std::vector<FieldDef> &fields, int depth)
     {
+        if (depth > PacketLimits::maxDepth)
+            packetError(QStringLiteral("The data packet nests field declarations more than %1 levels deep").arg(PacketLimits::maxDepth));
         Tag t;
         for (;;) {
             m_lex.next(t);
             if (t.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside FIELDS"));
             if (t.type == Tag::End) return;
             if (!eqIC(t.name, "FIELD")) { skip(t); continue; }
+            if (fields.size() >= size_t(PacketLimits::maxFields))
+                packetError(QStringLiteral("The data packet declares more than %1 fields in one dataset").arg(PacketLimits::maxFields));
             FieldDef f;
             f.name = attrText(t, "attrname", m_dec);
             if (f.name.isEmpty()) f.name = attrText(t, "fieldname", m_dec);
@@ -499,7 +636,7 @@ private:
             const QString type = attrText(t, "fieldtype", m_dec);
             f.subType = attrText(t, "SUBTYPE", m_dec);
             const auto ft = typeFromPacket(type, f.subType);
-            if (!ft) packetError(QStringLiteral("Field '%1' of the data packet has an unknown type '%2'").arg(f.name, type));
+            if (!ft) packetError(QStringLiteral("Field '%1' of the data packet has an unknown type '%2'").arg(f.name, type.left(60)));
             f.type = *ft;
             f.width = std::max(0, attrText(t, "WIDTH", m_dec).trimmed().toInt());
             f.decimals = std::clamp(attrText(t, "DECIMALS", m_dec).trimmed().toInt(), 0, 18);
@@ -522,7 +659,7 @@ private:
                         skip(c);
                     } else if (eqIC(c.name, "FIELDS") && c.type == Tag::Start) {
                         auto nested = std::make_shared<std::vector<FieldDef>>();
-                        readFields(*nested);
+                        readFields(*nested, depth + 1);
                         f.nestedFields = nested;
                     } else {
                         skip(c);
@@ -534,52 +671,95 @@ private:
         }
     }
 
-    void readRows(const std::vector<FieldDef> &fields, std::vector<RawRow> &rows, const char *container)
+    SchemaPtr nestedSchema(const FieldDef &f)
     {
-        if (++m_depth > 32) packetError(QStringLiteral("The data packet nests datasets too deeply"));
+        SchemaPtr &s = m_nestedSchemas[f.nestedFields.get()];
+        if (!s) s = Table::makeSchema(*f.nestedFields);
+        return s;
+    }
+
+    void readRows(const std::vector<FieldDef> &fields, RawRows &rows, const char *container)
+    {
+        if (++m_depth > PacketLimits::maxDepth)
+            packetError(QStringLiteral("The data packet nests datasets more than %1 levels deep").arg(PacketLimits::maxDepth));
+        const size_t nf = fields.size();
         // Attribute names in the file's bytes, looked up by position first.
         std::vector<QByteArray> names;
         QHash<QByteArray, int> byName;
-        for (size_t i = 0; i < fields.size(); ++i) {
+        for (size_t i = 0; i < nf; ++i) {
             names.push_back(m_dec.utf8() ? fields[i].name.toUtf8() : db::toWin1252(fields[i].name));
             if (!byName.contains(names.back())) byName.insert(names.back(), int(i));
         }
         QHash<QByteArray, int> byUpper;
-        for (size_t i = 0; i < fields.size(); ++i) {
+        for (size_t i = 0; i < nf; ++i) {
             const QByteArray up = names[i].toUpper();
             if (!byUpper.contains(up)) byUpper.insert(up, int(i));
         }
         const bool anyNested = std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == FieldType::Nested; });
+        std::vector<std::unique_ptr<TextCache>> caches(nf);
+        // One row's values by field, reused: a row costs what it gives, not what is declared.
+        std::vector<Value> scratch(nf);
+        std::vector<char> given(nf, 0);
+        std::vector<uint32_t> touched;
         Tag t;
         for (;;) {
             m_lex.next(t);
             if (t.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside %1 (the file is cut short)").arg(QLatin1String(container)));
             if (t.type == Tag::End) break;
-            if (!eqIC(t.name, "ROW")) {
-                if (std::strcmp(container, "ROWDATA") != 0) {
-                    // Rows of a nested dataset may carry another element name.
-                } else {
-                    skip(t);
-                    continue;
-                }
+            // Rows of a nested dataset may carry another element name.
+            if (!eqIC(t.name, "ROW") && std::strcmp(container, "ROWDATA") == 0) {
+                skip(t);
+                continue;
             }
-            RawRow r;
-            r.values.resize(fields.size());
+            Table::Record rec;
+            RawRows::Version version;
             for (const Attr &a : t.attrs)
-                if (eqIC(a.name, "RowState")) r.state = trimmed(a.value).toByteArray().toInt();
-            if (r.state != 0) r.present.assign(fields.size(), false);
-            const qsizetype rowNo = qsizetype(rows.size()) + 1;
+                if (eqIC(a.name, "RowState")) version.state = trimmed(a.value).toByteArray().toInt();
+            const qsizetype rowNo = qsizetype(rows.records.size()) + 1;
             size_t expect = 0;
+            touched.clear();
             for (const Attr &a : t.attrs) {
                 int idx = -1;
-                if (expect < names.size() && a.name == QByteArrayView(names[expect])) idx = int(expect);
+                if (expect < nf && a.name == QByteArrayView(names[expect])) idx = int(expect);
                 else idx = byName.value(a.name.toByteArray(), -1);
                 if (idx < 0) idx = byUpper.value(a.name.toByteArray().toUpper(), -1);
                 if (idx < 0) continue;  // RowState and attributes of no field
-                expect = size_t(idx) + 1;
-                r.values[size_t(idx)] = readValue(fields[size_t(idx)], a.value, m_dec, rowNo);
-                if (!r.present.empty()) r.present[size_t(idx)] = true;
+                const size_t fi = size_t(idx);
+                expect = fi + 1;
+                const FieldDef &f = fields[fi];
+                if (!given[fi]) {
+                    given[fi] = 1;
+                    touched.push_back(uint32_t(fi));
+                }
+                if ((f.type == FieldType::String || f.type == FieldType::WideString) && a.value.size() <= 128) {
+                    if (!caches[fi]) caches[fi] = std::make_unique<TextCache>();
+                    size_t slot = 0;
+                    if (const QString *hit = caches[fi]->find(a.value, slot)) {
+                        scratch[fi] = *hit;
+                    } else {
+                        scratch[fi] = m_values.read(f, a.value, rowNo);
+                        caches[fi]->put(slot, a.value, scratch[fi].toString());
+                    }
+                } else {
+                    scratch[fi] = m_values.read(f, a.value, rowNo);
+                }
             }
+            std::sort(touched.begin(), touched.end());
+            {
+                std::vector<uint32_t> index;
+                std::vector<Value> values;
+                index.reserve(touched.size());
+                values.reserve(touched.size());
+                for (const uint32_t fi : touched) {
+                    given[fi] = 0;
+                    if (scratch[fi].isNull()) continue;
+                    index.push_back(fi);
+                    values.push_back(std::move(scratch[fi]));
+                    scratch[fi] = Value();
+                }
+                rec.values = Cells::fromPresent(nf, std::move(index), std::move(values));
+            }
+            if (version.state != 0) version.present = touched;
             if (t.type == Tag::Start) {
                 Tag c;
                 for (;;) {
@@ -592,123 +772,167 @@ private:
                         if (idx < 0) idx = byUpper.value(c.name.toByteArray().toUpper(), -1);
                     }
                     if (idx < 0 || fields[size_t(idx)].type != FieldType::Nested) { skip(c); continue; }
-                    const std::vector<FieldDef> &childFields = *fields[size_t(idx)].nestedFields;
-                    std::vector<RawRow> childRows;
-                    if (c.type == Tag::Start) readRows(childFields, childRows, "nested");
+                    const SchemaPtr childSchema = nestedSchema(fields[size_t(idx)]);
+                    RawRows childRows;
+                    if (c.type == Tag::Start) readRows(childSchema->fields, childRows, "nested");
                     auto child = std::make_shared<Table>(fields[size_t(idx)].name);
-                    finish(*child, childFields, std::move(childRows), {}, {});
-                    if (r.nested.empty()) r.nested.resize(fields.size());
-                    r.nested[size_t(idx)] = child;
-                    if (!r.present.empty()) r.present[size_t(idx)] = true;
+                    finish(*child, childSchema, std::move(childRows), {}, {});
+                    if (rec.nested.size() <= size_t(idx)) rec.nested.resize(size_t(idx) + 1);
+                    rec.nested[size_t(idx)] = child;
+                    std::vector<uint32_t> &present = version.present;
+                    if (version.state != 0 && !std::binary_search(present.begin(), present.end(), uint32_t(idx)))
+                        present.insert(std::lower_bound(present.begin(), present.end(), uint32_t(idx)), uint32_t(idx));
                 }
             }
-            rows.push_back(std::move(r));
+            if (version.state != 0 && !rows.anyState) {
+                rows.anyState = true;
+                rows.versions.resize(rows.records.size());
+            }
+            rows.records.push_back(std::move(rec));
+            if (rows.anyState) rows.versions.push_back(std::move(version));
         }
         --m_depth;
+    }
+
+    // The values of version `v` with what it does not give taken from the version
+    // it replaces.
+    static void inherit(Table::Record &v, const std::vector<uint32_t> &present, const Table::Record &from, size_t nf)
+    {
+        std::vector<std::pair<uint32_t, Value>> cells;
+        auto given = [&](uint32_t f) { return std::binary_search(present.begin(), present.end(), f); };
+        for (const uint32_t f : present)
+            if (!v.values[f].isNull()) cells.emplace_back(f, v.values[f]);
+        from.values.forEachValue([&](size_t f, const Value &x) {
+            if (!given(uint32_t(f))) cells.emplace_back(uint32_t(f), x);
+        });
+        std::sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::vector<uint32_t> index;
+        std::vector<Value> values;
+        for (auto &c : cells) {
+            index.push_back(c.first);
+            values.push_back(std::move(c.second));
+        }
+        v.values = Cells::fromPresent(nf, std::move(index), std::move(values));
+        for (size_t f = 0; f < from.nested.size(); ++f) {
+            if (!from.nested[f] || given(uint32_t(f))) continue;
+            if (v.nested.size() <= f) v.nested.resize(f + 1);
+            v.nested[f] = from.nested[f];
+        }
     }
 
 public:
     // Turns the rows of the file and its change log into records: what a user sees
     // are the current versions; inserted, modified and deleted records stay pending.
-    static void finish(Table &into, std::vector<FieldDef> fields, std::vector<RawRow> rows, const std::vector<int> &changeLog,
-                       Attributes params)
+    static void finish(Table &into, const SchemaPtr &schema, RawRows rows, const std::vector<int> &changeLog, Attributes params)
     {
         enum { Original = 1, Deleted = 2, Inserted = 4, Modified = 8 };
-        const size_t n = rows.size();
+        if (!rows.anyState) {
+            into.assign(schema, std::move(rows.records), std::move(params));
+            return;
+        }
+        std::vector<Table::Record> &recs = rows.records;
+        std::vector<RawRows::Version> &vers = rows.versions;
+        const size_t n = recs.size(), nf = schema->fields.size();
+        // Versions of one record are chained: prev is the version a row replaces.
         std::vector<size_t> prev(n, SIZE_MAX), next(n, SIZE_MAX);
-        bool anyState = false;
-        for (const RawRow &r : rows) anyState = anyState || r.state != 0;
-        if (anyState) {
-            if (changeLog.size() >= 3) {
-                for (size_t i = 0; i + 2 < changeLog.size(); i += 3) {
-                    const long a = changeLog[i] - 1, b = changeLog[i + 1] - 1;
-                    if (a < 0 || b < 0 || size_t(a) >= n || size_t(b) >= n || a == b) continue;
-                    if (prev[size_t(a)] != SIZE_MAX || next[size_t(b)] != SIZE_MAX) continue;
-                    prev[size_t(a)] = size_t(b);
-                    next[size_t(b)] = size_t(a);
+        if (changeLog.size() >= 3) {
+            // Chains joined by the log; a link that would close a loop is ignored.
+            std::vector<size_t> chain(n);
+            for (size_t i = 0; i < n; ++i) chain[i] = i;
+            auto findChain = [&](size_t x) {
+                while (chain[x] != x) x = chain[x] = chain[chain[x]];
+                return x;
+            };
+            for (size_t i = 0; i + 2 < changeLog.size(); i += 3) {
+                const long a = changeLog[i] - 1, b = changeLog[i + 1] - 1;
+                if (a < 0 || b < 0 || size_t(a) >= n || size_t(b) >= n || a == b) continue;
+                if (prev[size_t(a)] != SIZE_MAX || next[size_t(b)] != SIZE_MAX) continue;
+                const size_t ca = findChain(size_t(a)), cb = findChain(size_t(b));
+                if (ca == cb) continue;
+                chain[ca] = cb;
+                prev[size_t(a)] = size_t(b);
+                next[size_t(b)] = size_t(a);
+            }
+        } else {
+            // No log: a modified version follows the nearest earlier version that is
+            // current and not yet replaced (kept on a stack as they come).
+            std::vector<size_t> open;
+            for (size_t i = 0; i < n; ++i) {
+                const int st = vers[i].state;
+                if ((st & Modified) && !open.empty()) {
+                    const size_t j = open.back();
+                    open.pop_back();
+                    prev[i] = j;
+                    next[j] = i;
                 }
-            } else {
-                // No log: a modified version follows the version it replaces.
-                for (size_t i = 0; i < n; ++i) {
-                    if (!(rows[i].state & Modified)) continue;
-                    for (size_t j = i; j-- > 0;) {
-                        if (next[j] == SIZE_MAX && (rows[j].state & (Original | Inserted | Modified)) && !(rows[j].state & Deleted)) {
-                            prev[i] = j;
-                            next[j] = i;
-                            break;
-                        }
-                    }
-                }
+                if ((st & (Original | Inserted | Modified)) && !(st & Deleted)) open.push_back(i);
             }
         }
-        // Absent attributes of a modified version are the values it replaces.
-        std::vector<char> filled(n, 0);
-        std::function<void(size_t, int)> fill = [&](size_t i, int depth) {
-            if (filled[i] || depth > 10000) return;
-            filled[i] = 1;
-            RawRow &r = rows[i];
-            if (r.present.empty() || prev[i] == SIZE_MAX || !(r.state & (Modified | Deleted))) return;
-            fill(prev[i], depth + 1);
-            const RawRow &p = rows[prev[i]];
-            for (size_t f = 0; f < r.values.size(); ++f) {
-                if (r.present[f]) continue;
-                r.values[f] = p.values[f];
-                if (f < p.nested.size() && p.nested[f]) {
-                    if (r.nested.empty()) r.nested.resize(r.values.size());
-                    r.nested[f] = p.nested[f];
-                }
+        // Each chain from its first version to its last, in the order of first versions.
+        // Without a log, versions follow the one they replace, so the records are
+        // written in place: the k-th record placed is never after the first version
+        // of its chain, and every row before that is used up. A log may link any row
+        // to any other: then into a list of their own.
+        const bool inPlace = changeLog.size() < 3;
+        std::vector<Table::Record> records;
+        size_t placed = 0;
+        for (size_t root = 0; root < n; ++root) {
+            if (prev[root] != SIZE_MAX) continue;
+            size_t tip = root;
+            while (next[tip] != SIZE_MAX) {
+                const size_t v = next[tip];
+                // Absent attributes of a modified version are the values it replaces.
+                if (vers[v].state & (Modified | Deleted)) inherit(recs[v], vers[v].present, recs[tip], nf);
+                if (tip != root) recs[tip] = Table::Record();  // superseded: no longer needed
+                vers[tip].present = {};
+                tip = v;
             }
-        };
-        struct Placed {
-            size_t rootPos;
-            Table::Record rec;
-        };
-        std::vector<Placed> placed;
-        placed.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            if (next[i] != SIZE_MAX) continue;  // superseded by a later version
-            fill(i, 0);
-            size_t root = i;
-            for (int guard = 0; prev[root] != SIZE_MAX && guard < int(n); ++guard) root = prev[root];
-            const int st = rows[i].state;
-            const bool inserted = (rows[root].state & Inserted) != 0;
+            const int st = vers[tip].state;
+            const bool inserted = (vers[root].state & Inserted) != 0;
             Table::Record rec;
             if (st & Deleted) {
                 if (inserted) continue;
-                fill(root, 0);
                 rec.state = RowState::Deleted;
-                rec.values = rows[root].values;
-                rec.original = std::make_unique<std::vector<Value>>(rows[root].values);
-                rec.nested = rows[root].nested;
+                rec.values = recs[root].values;
+                rec.original = std::make_unique<Cells>(recs[root].values);
+                rec.nested = recs[root].nested;
             } else {
-                rec.values = std::move(rows[i].values);
-                rec.nested = std::move(rows[i].nested);
+                rec.values = std::move(recs[tip].values);
+                rec.nested = std::move(recs[tip].nested);
                 if (inserted) {
                     rec.state = RowState::Inserted;
-                } else if (root != i) {
-                    fill(root, 0);
+                } else if (root != tip) {
                     rec.state = RowState::Modified;
-                    rec.original = std::make_unique<std::vector<Value>>(rows[root].values);
+                    rec.original = std::make_unique<Cells>(recs[root].values);
                 }
             }
-            placed.push_back({root, std::move(rec)});
+            if (root != tip) recs[root] = Table::Record();
+            if (inPlace) recs[placed++] = std::move(rec);
+            else records.push_back(std::move(rec));
         }
-        std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.rootPos < b.rootPos; });
-        std::vector<Table::Record> records;
-        records.reserve(placed.size());
-        for (Placed &p : placed) {
-            p.rec.values.resize(fields.size());
-            if (p.rec.original) p.rec.original->resize(fields.size());
-            records.push_back(std::move(p.rec));
+        if (inPlace) {
+            recs.resize(placed);
+            records = std::move(recs);
         }
-        into.assign(std::move(fields), std::move(records), std::move(params));
+        rows = RawRows();
+        into.assign(schema, std::move(records), std::move(params));
     }
 
 private:
     Lexer m_lex;
     Decoder m_dec;
+    ValueReader m_values;
     int m_depth = 0;
+    QString m_refusal;
+    std::unordered_map<const void *, SchemaPtr> m_nestedSchemas;
 };
+
+// The binary form of a data packet starts with its own four-byte signature; any
+// other binary file is just not a packet.
+bool looksLikeBinaryPacket(QByteArrayView head)
+{
+    return head.startsWith(QByteArrayView("\x96\x19\xE0\xBD", 4));
+}
 
 QString declaredEncoding(QByteArrayView data)
 {
@@ -741,8 +965,12 @@ void rejectLookAlike(QByteArrayView root, QByteArrayView head)
 
 }  // namespace
 
-void readPacket(const QByteArray &input, Table &into)
+void readPacket(const QByteArray &input, Table &into, QStringList *warnings)
 {
+    if (input.size() > PacketLimits::maxFileBytes)
+        packetError(QStringLiteral("The data packet has %1 bytes, more than the %2 MiB a data packet may have")
+                        .arg(input.size())
+                        .arg(PacketLimits::maxFileBytes >> 20));
     QByteArray data = input;
     bool forceUtf8 = false;
     if (data.startsWith("\xEF\xBB\xBF")) {
@@ -764,28 +992,34 @@ void readPacket(const QByteArray &input, Table &into)
     while (start < data.size() && isSpace(data[start])) ++start;
     if (start >= data.size()) packetError(QStringLiteral("The file is empty, not a client-dataset data packet"));
     if (data[start] != '<') {
-        const QByteArrayView head = QByteArrayView(data).sliced(start, std::min<qsizetype>(256, data.size() - start));
-        int controls = 0;
-        for (char c : head)
-            if (uchar(c) < 0x20 && !isSpace(c)) ++controls;
-        if (controls > 0)
+        if (looksLikeBinaryPacket(QByteArrayView(data).sliced(start)))
             packetError(QStringLiteral("The file is a data packet in binary form (.cds), not XML: open it in the program that wrote it and save it in XML form"));
+        const QByteArrayView head = QByteArrayView(data).sliced(start, std::min<qsizetype>(256, data.size() - start));
+        for (const char c : head)
+            if (uchar(c) < 0x20 && !isSpace(c))
+                packetError(QStringLiteral("The file is not a client-dataset data packet: it holds binary data, not XML text"));
         packetError(QStringLiteral("The file is not a client-dataset data packet: it does not begin with an XML element"));
     }
     const QByteArrayView body = QByteArrayView(data).sliced(start);
     const QString declared = declaredEncoding(body);
-    bool utf8 = forceUtf8;
-    if (!utf8) {
-        const bool otherDeclared = !declared.isEmpty() && declared != u"UTF-8" && declared != u"UTF8";
-        utf8 = !otherDeclared && validUtf8(body.data(), body.size());
-    }
-    Reader reader(body.data(), body.size(), utf8);
+    const bool declaredUtf8 = forceUtf8 || declared == u"UTF-8" || declared == u"UTF8";
+    const bool otherDeclared = !declaredUtf8 && !declared.isEmpty();
+    const qsizetype bad = otherDeclared ? 0 : firstBadUtf8(body.data(), body.size());
+    // Declared UTF-8 but not valid: read as UTF-8 and refuse the first bad text,
+    // rather than reading the whole file in another encoding without a word.
+    const bool utf8 = declaredUtf8 || bad < 0;
+    const bool checkUtf8 = declaredUtf8 && bad >= 0;
+    Reader reader(body.data(), body.size(), utf8, checkUtf8);
+    if (checkUtf8)
+        // Refused before anything is stored when no value holds the bad bytes.
+        reader.refuseBeforeStoring(QStringLiteral("The data packet declares UTF-8 but byte %1 is not valid UTF-8").arg(bad + start));
     Tag root;
     reader.lexer().next(root);
     if (root.type == Tag::Eof) packetError(QStringLiteral("The file is not a client-dataset data packet: it holds no XML element"));
     if (root.type == Tag::End || !eqIC(root.name, "DATAPACKET"))
         rejectLookAlike(root.name, body.first(std::min<qsizetype>(4096, body.size())));
     reader.readDataPacket(into, root);
+    if (warnings) reader.warnings(*warnings);
 }
 
 // --- writer

@@ -4,6 +4,7 @@
 #include "Packet.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -87,7 +88,7 @@ FieldDef fieldFromColumn(const db::ColumnInfo &c)
 
 }  // namespace
 
-Table::Table(const QString &name) : m_name(name) {}
+Table::Table(const QString &name) : m_name(name), m_schema(makeSchema({})) {}
 Table::~Table() = default;
 
 void Table::fail(const QString &message, Error::Kind kind) const
@@ -110,14 +111,20 @@ void Table::checkRow(int row) const
 
 // --- structure
 
-void Table::adoptFields(std::vector<FieldDef> fields)
+std::shared_ptr<const Table::Schema> Table::makeSchema(std::vector<FieldDef> fields)
 {
-    m_fields = std::move(fields);
-    m_fieldByUpperName.clear();
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        const QString key = m_fields[i].name.toUpper();
-        if (!m_fieldByUpperName.contains(key)) m_fieldByUpperName.insert(key, int(i));
+    auto s = std::make_shared<Schema>();
+    s->fields = std::move(fields);
+    for (size_t i = 0; i < s->fields.size(); ++i) {
+        const QString key = s->fields[i].name.toUpper();
+        if (!s->byUpperName.contains(key)) s->byUpperName.insert(key, int(i));
     }
+    return s;
+}
+
+void Table::adoptSchema(std::shared_ptr<const Schema> schema)
+{
+    m_schema = std::move(schema);
     m_orderFields.clear();
     if (!m_orderText.isEmpty()) {
         try {
@@ -133,7 +140,7 @@ void Table::addField(const FieldDef &field)
 {
     if (m_open) fail(QStringLiteral("Cannot perform this operation on an open dataset"));
     if (fieldIndex(field.name) >= 0) fail(QStringLiteral("Duplicate field name '%1'").arg(field.name));
-    auto fields = m_fields;
+    auto fields = m_schema->fields;
     fields.push_back(field);
     m_declared = true;
     adoptFields(std::move(fields));
@@ -142,7 +149,7 @@ void Table::addField(const FieldDef &field)
 void Table::setFields(const std::vector<FieldDef> &fields)
 {
     close();
-    m_fields.clear();
+    adoptFields({});
     for (const FieldDef &f : fields) addField(f);
     m_declared = !fields.empty();
 }
@@ -156,7 +163,7 @@ void Table::clearFields()
 
 int Table::fieldIndex(const QString &name) const
 {
-    return m_fieldByUpperName.value(name.toUpper(), -1);
+    return m_schema->byUpperName.value(name.toUpper(), -1);
 }
 
 int Table::requireField(const QString &name) const
@@ -212,7 +219,7 @@ void Table::loadFromQuery(db::Query &query)
     std::vector<FieldDef> fields;
     std::vector<int> columnOf;  // per field
     if (m_declared) {
-        fields = m_fields;
+        fields = m_schema->fields;
         for (FieldDef &f : fields) {
             int col = -1;
             for (int c = 0; c < n; ++c)
@@ -247,11 +254,12 @@ void Table::loadFromQuery(db::Query &query)
     while (query.next()) {
         Record r;
         r.id = nextId();
-        r.values.resize(fields.size());
+        std::vector<Value> values(fields.size());
         for (size_t i = 0; i < fields.size(); ++i) {
             const Value &v = query.value(columnOf[i]);
-            r.values[i] = m_declared ? coerce(fields[i], v) : v;
+            values[i] = m_declared ? coerce(fields[i], v) : v;
         }
+        r.values = std::move(values);
         records.push_back(std::move(r));
     }
     m_records = std::move(records);
@@ -263,47 +271,63 @@ void Table::loadFromQuery(db::Query &query)
 void Table::assign(std::vector<FieldDef> fields, std::vector<Record> records, Attributes params)
 {
     if (m_declared) {
-        // Map the packet's fields onto the declared ones, by name.
-        std::vector<int> from;
-        for (const FieldDef &f : m_fields) {
-            int src = -1;
-            for (size_t i = 0; i < fields.size(); ++i)
-                if (fields[i].name.compare(f.name, Qt::CaseInsensitive) == 0) { src = int(i); break; }
-            if (src < 0) {
-                const QString msg = QStringLiteral("Field '%1' not found").arg(f.name);
-                fail(m_name.isEmpty() ? msg : m_name + QStringLiteral(": ") + msg);
-            }
-            from.push_back(src);
-        }
-        auto convert = [&](const std::vector<Value> &in) {
-            std::vector<Value> out(m_fields.size());
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                const Value &v = in[size_t(from[i])];
-                out[i] = m_fields[i].type == FieldType::Nested ? Value() : coerce(m_fields[i], v);
-            }
-            return out;
-        };
-        const bool anyNested = std::any_of(m_fields.begin(), m_fields.end(), [](const FieldDef &f) { return f.type == FieldType::Nested; });
-        for (Record &r : records) {
-            r.values = convert(r.values);
-            if (r.original) *r.original = convert(*r.original);
-            if (anyNested && !r.nested.empty()) {
-                std::vector<std::shared_ptr<Table>> nested(m_fields.size());
-                for (size_t i = 0; i < m_fields.size(); ++i)
-                    if (size_t(from[i]) < r.nested.size()) nested[i] = r.nested[size_t(from[i])];
-                r.nested = std::move(nested);
-            } else {
-                r.nested.clear();
-            }
-        }
-        fields = m_fields;
+        mapToDeclared(fields, records);
+        assign(m_schema, std::move(records), std::move(params));
+    } else {
+        assign(makeSchema(std::move(fields)), std::move(records), std::move(params));
+    }
+}
+
+void Table::assign(std::shared_ptr<const Schema> schema, std::vector<Record> records, Attributes params)
+{
+    if (m_declared && schema != m_schema) {
+        mapToDeclared(schema->fields, records);
+        schema = m_schema;
     }
     for (Record &r : records) r.id = nextId();
     m_records = std::move(records);
     m_params = std::move(params);
-    adoptFields(std::move(fields));
+    adoptSchema(std::move(schema));
     m_open = true;
     invalidate(true);
+}
+
+void Table::mapToDeclared(const std::vector<FieldDef> &fields, std::vector<Record> &records) const
+{
+    // Map the packet's fields onto the declared ones, by name.
+    const std::vector<FieldDef> &declared = m_schema->fields;
+    std::vector<int> from;
+    for (const FieldDef &f : declared) {
+        int src = -1;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].name.compare(f.name, Qt::CaseInsensitive) == 0) { src = int(i); break; }
+        if (src < 0) {
+            const QString msg = QStringLiteral("Field '%1' not found").arg(f.name);
+            fail(m_name.isEmpty() ? msg : m_name + QStringLiteral(": ") + msg);
+        }
+        from.push_back(src);
+    }
+    auto convert = [&](const Cells &in) {
+        std::vector<Value> out(declared.size());
+        for (size_t i = 0; i < declared.size(); ++i) {
+            const Value &v = in[size_t(from[i])];
+            out[i] = declared[i].type == FieldType::Nested ? Value() : coerce(declared[i], v);
+        }
+        return Cells(std::move(out));
+    };
+    const bool anyNested = std::any_of(declared.begin(), declared.end(), [](const FieldDef &f) { return f.type == FieldType::Nested; });
+    for (Record &r : records) {
+        r.values = convert(r.values);
+        if (r.original) *r.original = convert(*r.original);
+        if (anyNested && !r.nested.empty()) {
+            std::vector<std::shared_ptr<Table>> nested(declared.size());
+            for (size_t i = 0; i < declared.size(); ++i)
+                if (size_t(from[i]) < r.nested.size()) nested[i] = r.nested[size_t(from[i])];
+            r.nested = std::move(nested);
+        } else {
+            r.nested.clear();
+        }
+    }
 }
 
 // --- view
@@ -416,7 +440,7 @@ Table *Table::nested(int row, int field) const
 
 // --- editing
 
-QString Table::keyText(const std::vector<Value> &values, const std::vector<int> &fields) const
+QString Table::keyText(const Cells &values, const std::vector<int> &fields) const
 {
     QString key;
     for (int f : fields) {
@@ -461,7 +485,7 @@ void Table::setUniqueKey(const QString &fields)
 int Table::appendRow(const QList<QPair<QString, Value>> &values)
 {
     requireOpen();
-    std::vector<Value> v(m_fields.size());
+    std::vector<Value> v(m_schema->fields.size());
     for (const auto &p : values) v[size_t(requireField(p.first))] = p.second;
     return appendRecord(v);
 }
@@ -470,14 +494,15 @@ int Table::appendRecord(const std::vector<Value> &values)
 {
     requireOpen();
     Record r;
-    r.values.resize(m_fields.size());
-    for (size_t i = 0; i < m_fields.size() && i < values.size(); ++i) {
-        if (m_fields[i].type == FieldType::Nested) continue;
-        r.values[i] = coerce(m_fields[i], values[i]);
+    std::vector<Value> stored(m_schema->fields.size());
+    for (size_t i = 0; i < m_schema->fields.size() && i < values.size(); ++i) {
+        if (m_schema->fields[i].type == FieldType::Nested) continue;
+        stored[i] = coerce(m_schema->fields[i], values[i]);
     }
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].required && r.values[i].isNull())
-            fail(QStringLiteral("Field '%1' must have a value").arg(m_fields[i].name));
+    r.values = std::move(stored);
+    for (size_t i = 0; i < m_schema->fields.size(); ++i)
+        if (m_schema->fields[i].required && r.values[i].isNull())
+            fail(QStringLiteral("Field '%1' must have a value").arg(m_schema->fields[i].name));
     checkUnique(r, 0);
     r.state = RowState::Inserted;
     r.id = nextId();
@@ -489,7 +514,7 @@ void Table::setValue(int row, int field, const Value &v)
 {
     checkRow(row);
     if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(field));
-    const FieldDef &f = m_fields[size_t(field)];
+    const FieldDef &f = m_schema->fields[size_t(field)];
     if (f.readOnly) fail(QStringLiteral("Field '%1' cannot be modified").arg(f.name));
     const Value stored = coerce(f, v);
     if (f.required && stored.isNull()) fail(QStringLiteral("Field '%1' must have a value").arg(f.name));
@@ -499,14 +524,14 @@ void Table::setValue(int row, int field, const Value &v)
     if (inKey) {
         Record probe;
         probe.values = r.values;
-        probe.values[size_t(field)] = stored;
+        probe.values.set(size_t(field), stored);
         checkUnique(probe, r.id);
     }
     if (r.state == RowState::Unchanged) {
-        r.original = std::make_unique<std::vector<Value>>(r.values);
+        r.original = std::make_unique<Cells>(r.values);
         r.state = RowState::Modified;
     }
-    r.values[size_t(field)] = stored;
+    r.values.set(size_t(field), stored);
     const bool reshapes = std::find(m_orderFields.begin(), m_orderFields.end(), field) != m_orderFields.end()
         || (m_filtered && m_filterExpr
             && std::find(m_filterExpr->fieldsUsed().begin(), m_filterExpr->fieldsUsed().end(), field) != m_filterExpr->fieldsUsed().end());
@@ -526,7 +551,7 @@ void Table::deleteRow(int row)
     if (r.state == RowState::Inserted) {
         m_records.erase(m_records.begin() + qsizetype(idx));
     } else {
-        if (!r.original) r.original = std::make_unique<std::vector<Value>>(r.values);
+        if (!r.original) r.original = std::make_unique<Cells>(r.values);
         r.state = RowState::Deleted;
     }
     invalidate();
@@ -536,7 +561,7 @@ void Table::deleteRow(int row)
 
 void Table::setOrder(const QString &fields)
 {
-    std::vector<int> parsed = m_fields.empty() ? std::vector<int>{} : parseFieldList(fields);
+    std::vector<int> parsed = m_schema->fields.empty() ? std::vector<int>{} : parseFieldList(fields);
     m_orderText = fields;
     m_orderFields = std::move(parsed);
     invalidate();
@@ -544,17 +569,17 @@ void Table::setOrder(const QString &fields)
 
 void Table::recompileFilter()
 {
-    if (m_filterText.trimmed().isEmpty() || m_fields.empty()) {
+    if (m_filterText.trimmed().isEmpty() || m_schema->fields.empty()) {
         m_filterExpr.reset();
         return;
     }
-    m_filterExpr = FilterExpr::compile(m_filterText, m_fields);
+    m_filterExpr = FilterExpr::compile(m_filterText, m_schema->fields);
 }
 
 void Table::setFilter(const QString &expression)
 {
     std::shared_ptr<const FilterExpr> compiled;
-    if (!expression.trimmed().isEmpty() && !m_fields.empty()) compiled = FilterExpr::compile(expression, m_fields);
+    if (!expression.trimmed().isEmpty() && !m_schema->fields.empty()) compiled = FilterExpr::compile(expression, m_schema->fields);
     m_filterText = expression;
     m_filterExpr = compiled;
     if (m_filtered) invalidate();
@@ -573,10 +598,10 @@ int Table::find(const QString &fields, const QList<Value> &values) const
     const std::vector<int> idx = parseFieldList(fields);
     if (idx.size() != size_t(values.size()))
         fail(QStringLiteral("Lookup on %1 field(s) given %2 value(s)").arg(idx.size()).arg(values.size()));
-    std::vector<Value> probe(m_fields.size());
+    std::vector<Value> probe(m_schema->fields.size());
     for (size_t i = 0; i < idx.size(); ++i) {
         try {
-            probe[size_t(idx[i])] = coerce(m_fields[size_t(idx[i])], values[qsizetype(i)]);
+            probe[size_t(idx[i])] = coerce(m_schema->fields[size_t(idx[i])], values[qsizetype(i)]);
         } catch (const Error &e) {
             if (e.kind() == Error::Kind::Conversion) return -1;  // a text that is no number matches no number
             throw;
@@ -661,22 +686,22 @@ ApplyResult Table::applyUpdates(db::Connection &conn, const QString &table, cons
             params.append({name, v});
             return u':' + name;
         };
-        auto whereKey = [&](const std::vector<Value> &vals) {
+        auto whereKey = [&](const Cells &vals) {
             QStringList terms;
             for (int k : keys) {
                 const Value &v = vals[size_t(k)];
-                terms << (v.isNull() ? column(m_fields[size_t(k)]) + QStringLiteral(" IS NULL")
-                                     : column(m_fields[size_t(k)]) + QStringLiteral(" = ") + param(v));
+                terms << (v.isNull() ? column(m_schema->fields[size_t(k)]) + QStringLiteral(" IS NULL")
+                                     : column(m_schema->fields[size_t(k)]) + QStringLiteral(" = ") + param(v));
             }
             return terms.join(QStringLiteral(" AND "));
         };
-        const std::vector<Value> &orig = r.original ? *r.original : r.values;
+        const Cells &orig = r.original ? *r.original : r.values;
         bool checkAffected = true;
         if (r.state == RowState::Inserted) {
             QStringList cols, vals;
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                if (!updatable(m_fields[i]) || r.values[i].isNull()) continue;
-                cols << column(m_fields[i]);
+            for (size_t i = 0; i < m_schema->fields.size(); ++i) {
+                if (!updatable(m_schema->fields[i]) || r.values[i].isNull()) continue;
+                cols << column(m_schema->fields[i]);
                 vals << param(r.values[i]);
             }
             if (cols.isEmpty()) continue;
@@ -684,10 +709,10 @@ ApplyResult Table::applyUpdates(db::Connection &conn, const QString &table, cons
             checkAffected = false;
         } else if (r.state == RowState::Modified) {
             QStringList sets;
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                if (!updatable(m_fields[i])) continue;
+            for (size_t i = 0; i < m_schema->fields.size(); ++i) {
+                if (!updatable(m_schema->fields[i])) continue;
                 if (r.values[i] == orig[i] && r.values[i].kind() == orig[i].kind()) continue;
-                sets << column(m_fields[i]) + QStringLiteral(" = ") + param(r.values[i]);
+                sets << column(m_schema->fields[i]) + QStringLiteral(" = ") + param(r.values[i]);
             }
             if (sets.isEmpty()) continue;
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(target, sets.join(QStringLiteral(", ")));
@@ -723,12 +748,36 @@ ApplyResult Table::applyUpdates(db::Connection &conn, const QString &table, cons
 
 // --- files
 
-void Table::loadFromFile(const QString &path)
+void Table::loadFromFile(const QString &path, QStringList *warnings)
 {
+    // Only a regular file of bounded size: a device or a pipe could be endless.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". It is not a regular file").arg(path));
+    if (info.size() > PacketLimits::maxFileBytes)
+        throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". It has %2 MiB, more than the %3 MiB a data packet may have")
+                                             .arg(path)
+                                             .arg(info.size() >> 20)
+                                             .arg(PacketLimits::maxFileBytes >> 20));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    loadFromPacket(f.readAll());
+    // Read by blocks up to the limit: the file may have grown since it was measured.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.size()));
+    char block[65536];
+    for (;;) {
+        const qint64 got = f.read(block, sizeof block);
+        if (got < 0)
+            throw Error(Error::Kind::Packet, QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+        if (got == 0) break;
+        if (bytes.size() + got > PacketLimits::maxFileBytes)
+            throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". It has more than the %2 MiB a data packet may have")
+                                                 .arg(path)
+                                                 .arg(PacketLimits::maxFileBytes >> 20));
+        bytes.append(block, qsizetype(got));
+    }
+    readPacket(bytes, *this, warnings);
 }
 
 void Table::saveToFile(const QString &path) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cells.h"
 #include "Field.h"
 #include "Filter.h"
 #include "MemError.h"
@@ -62,9 +63,9 @@ public:
     void setFields(const std::vector<FieldDef> &fields);
     void clearFields();
     bool hasDeclaredFields() const { return m_declared; }
-    int fieldCount() const { return int(m_fields.size()); }
-    const FieldDef &field(int i) const { return m_fields[size_t(i)]; }
-    const std::vector<FieldDef> &fields() const { return m_fields; }
+    int fieldCount() const { return int(m_schema->fields.size()); }
+    const FieldDef &field(int i) const { return m_schema->fields[size_t(i)]; }
+    const std::vector<FieldDef> &fields() const { return m_schema->fields; }
     int fieldIndex(const QString &name) const;      // -1 when absent; any case
     int requireField(const QString &name) const;   // throws "Field 'X' not found"
 
@@ -141,7 +142,8 @@ public:
                              db::Transaction *open = nullptr);
 
     // --- files
-    void loadFromFile(const QString &path);
+    // warnings, when given, receives what the packet reader read tolerantly.
+    void loadFromFile(const QString &path, QStringList *warnings = nullptr);
     void saveToFile(const QString &path) const;  // merged, UTF-8 packet
     void loadFromPacket(const QByteArray &bytes);
     QByteArray toPacket() const;
@@ -154,8 +156,8 @@ public:
 
     // Low-level access for the packet layer.
     struct Record {
-        std::vector<db::Value> values;
-        std::unique_ptr<std::vector<db::Value>> original;
+        Cells values;
+        std::unique_ptr<Cells> original;
         RowState state = RowState::Unchanged;
         quint64 id = 0;
         std::vector<std::shared_ptr<Table>> nested;  // by field index, when the table has nested fields
@@ -163,6 +165,14 @@ public:
     const std::vector<Record> &records() const { return m_records; }
     // Replaces structure and rows at once (packet reader); records keep their states.
     void assign(std::vector<FieldDef> fields, std::vector<Record> records, Attributes params);
+    // The field list with its name index, shared by the nested tables of one field.
+    struct Schema {
+        std::vector<FieldDef> fields;
+        QHash<QString, int> byUpperName;
+    };
+    static std::shared_ptr<const Schema> makeSchema(std::vector<FieldDef> fields);
+    // The same for a table that is not declared, taking a shared field list as is.
+    void assign(std::shared_ptr<const Schema> schema, std::vector<Record> records, Attributes params);
     quint64 nextId() { return ++m_lastId; }
 
 private:
@@ -174,15 +184,16 @@ private:
     bool viewLess(int a, int b) const;
     int placeInView(size_t recordIndex);
     void notify(Change c, int row = -1);
-    QString keyText(const std::vector<db::Value> &values, const std::vector<int> &fields) const;
+    QString keyText(const Cells &values, const std::vector<int> &fields) const;
     void checkUnique(const Record &r, quint64 skipId) const;
     std::vector<int> parseFieldList(const QString &fields) const;
     void recompileFilter();
-    void adoptFields(std::vector<FieldDef> fields);
+    void adoptFields(std::vector<FieldDef> fields) { adoptSchema(makeSchema(std::move(fields))); }
+    void adoptSchema(std::shared_ptr<const Schema> schema);
+    void mapToDeclared(const std::vector<FieldDef> &fields, std::vector<Record> &records) const;
 
     QString m_name;
-    std::vector<FieldDef> m_fields;
-    QHash<QString, int> m_fieldByUpperName;
+    std::shared_ptr<const Schema> m_schema;  // never null
     bool m_declared = false;
     bool m_open = false;
     Attributes m_params;

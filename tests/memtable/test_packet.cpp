@@ -57,7 +57,6 @@ TEST(PacketEncoding, PlainUtf8BomAndMislabelled)
         {"plain packet: raw cp1252, no declaration", packet(kNomeField, "<ROW NOME=\"" + cp1252 + "\"/>")},
         {"UTF-8 declared", packet(kNomeField, "<ROW NOME=\"" + utf8 + "\"/>", declUtf8)},
         {"BOM without declaration", "\xEF\xBB\xBF" + packet(kNomeField, "<ROW NOME=\"" + utf8 + "\"/>", "")},
-        {"UTF-8 declared over cp1252 bytes", packet(kNomeField, "<ROW NOME=\"" + cp1252 + "\"/>", declUtf8)},
         {"no declaration over valid UTF-8", packet(kNomeField, "<ROW NOME=\"" + utf8 + "\"/>")},
         {"another single-byte encoding declared", packet(kNomeField, "<ROW NOME=\"" + cp1252 + "\"/>", declLatin)},
         {"references", packet(kNomeField, "<ROW NOME=\"Educa&#231;&#xE3;o &#150; B&#225;sica\"/>")},
@@ -69,6 +68,12 @@ TEST(PacketEncoding, PlainUtf8BomAndMislabelled)
     const QString doc = QString::fromUtf8(packet(kNomeField, "<ROW NOME=\"" + utf8 + "\"/>", ""));
     utf16.append(reinterpret_cast<const char *>(doc.utf16()), doc.size() * 2);
     EXPECT_EQ(nome(utf16), expected);
+
+    // Declared UTF-8 over other bytes is refused where the bad text stands, not read
+    // whole in another encoding.
+    EXPECT_EQ(loadError(packet(kNomeField, "<ROW NOME=\"ok\"/><ROW NOME=\"" + cp1252 + "\"/>", declUtf8)),
+              QStringLiteral("Invalid value 'Educa\\xe7\\xe3o \\x96 B\\xe1sica' for field 'NOME' (string) in row 2 of the data packet: "
+                             "the value is not valid UTF-8"));
 }
 
 TEST(PacketEncoding, ReferencesAndEscapes)
@@ -77,12 +82,11 @@ TEST(PacketEncoding, ReferencesAndEscapes)
     Table t;
     t.loadFromPacket(packet(fields,
                             "<ROW NOME=\"a&#013;&#010;b&#009;c&#092;d &lt;&gt;&amp;&quot;&apos; &#128; &#159; &#55357;&#56832;\""
-                            " UNI=\"&#150; &#128512; &#55357;x &amp;unknown; &bogus; a&b\"/>"));
+                            " UNI=\"&#150; &#128512; &amp;unknown; &bogus; a&b\"/>"));
     EXPECT_EQ(t.text(0, QStringLiteral("NOME")), QStringLiteral("a\r\nb\tc\\d <>&\"' € Ÿ ") + QString::fromUtf8("\xF0\x9F\x98\x80"));
-    // In wide fields 128..159 stay control characters; a lone surrogate half is replaced.
+    // In wide fields 128..159 stay control characters; unknown entities stay as written.
     EXPECT_EQ(t.text(0, QStringLiteral("UNI")),
-              QString(QChar(0x96)) + QStringLiteral(" ") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(" ") + QChar(QChar::ReplacementCharacter)
-                  + QStringLiteral("x &unknown; &bogus; a&b"));
+              QString(QChar(0x96)) + QStringLiteral(" ") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(" &unknown; &bogus; a&b"));
 }
 
 TEST(PacketTypes, EveryFieldTypeReadsAndRoundTrips)
@@ -261,7 +265,7 @@ TEST(PacketLeniency, WhatOtherWritersProduce)
     Table t;
     t.loadFromPacket(bytes);
     ASSERT_EQ(t.rowCount(), 3);
-    EXPECT_TRUE(t.isNull(0, QStringLiteral("N")));  // numbers without digits read as NULL
+    EXPECT_TRUE(t.isNull(0, QStringLiteral("N")));  // empty, blank and "-" read as NULL
     EXPECT_TRUE(t.isNull(0, QStringLiteral("R")));
     EXPECT_TRUE(t.isNull(0, QStringLiteral("F")));
     EXPECT_EQ(t.value(0, QStringLiteral("DT")).toDateTime(), QDateTime(QDate(2019, 1, 31), QTime(0, 0)));

@@ -1,32 +1,44 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 300).
-# Usage: tools/fuzz/run.sh [packet|filter]...   Findings go to tools/fuzz/findings/.
+# Builds the libFuzzer targets (clang, the main project with -DSIOPE_FUZZ=ON) and
+# runs each for FUZZ_SECONDS (default 300). Exits non-zero when a target crashes,
+# leaks memory past the limit or hangs.
+# Usage: tools/fuzz/run.sh [packet|filter|layout]...
+#   FUZZ_BUILD_DIR (build-fuzz), FUZZ_JOBS (2), FUZZ_FINDINGS (tools/fuzz/findings)
+# Seeds are tools/fuzz/seeds/<target>; a crash found here belongs there as a
+# regress-* file, which test_packet_seeds replays in the normal test run.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-300}
-targets=${*:-packet filter}
+findings=${FUZZ_FINDINGS:-$here/findings}
+targets=${*:-packet filter layout}
 
-command -v clang++ >/dev/null || { echo "clang++ is needed (apt-get install clang)" >&2; exit 1; }
-CXX=clang++ cmake -S "$here" -B "$build" -DSIOPE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+command -v clang++ >/dev/null || { echo "clang++ is needed (apt-get install clang libclang-rt-dev)" >&2; exit 1; }
+launcher=""
+command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+cmake -S "$root" -B "$build" -DSIOPE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher >/dev/null
 cmake --build "$build" -j"${FUZZ_JOBS:-2}" --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
-mkdir -p "$here/findings"
+mkdir -p "$findings"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
 status=0
 for t in $targets; do
     corpus="$build/corpus/$t"
     mkdir -p "$corpus"
+    # Large enough for the hostile shapes (deep nesting, wide rows, long version
+    # chains) that small inputs cannot reach.
     case $t in
-        packet) maxlen=65536 ;;
-        *) maxlen=2048 ;;
+        packet) maxlen=1048576 ;;
+        layout) maxlen=262144 ;;
+        *) maxlen=8192 ;;
     esac
     dict=""
     [ -f "$here/$t.dict" ] && dict="-dict=$here/$t.dict"
     echo "== fuzz_$t for ${seconds}s"
-    "$build/fuzz_$t" "$corpus" "$here/seeds/$t" $dict -max_len=$maxlen -max_total_time="$seconds" \
-        -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$here/findings/$t-" -print_final_stats=1 || status=1
+    "$build/tools/fuzz/fuzz_$t" "$corpus" "$here/seeds/$t" $dict -max_len=$maxlen -max_total_time="$seconds" \
+        -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/$t-" -print_final_stats=1 || status=1
 done
 exit $status

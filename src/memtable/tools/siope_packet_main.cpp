@@ -32,7 +32,10 @@ int main(int argc, char **argv)
     for (const QString &f : files) {
         try {
             if (files.size() > 1 && !options.csv) out << "== " << f << '\n';
-            mem::printPacket(f, out, options);
+            QStringList warnings;
+            mem::printPacket(f, out, options, &warnings);
+            out.flush();
+            for (const QString &w : warnings) std::fprintf(stderr, "%s: warning: %s\n", qPrintable(f), qPrintable(w));
         } catch (const mem::Error &e) {
             out.flush();
             std::fprintf(stderr, "%s: %s\n", qPrintable(f), e.what());
