@@ -24,9 +24,10 @@ void ModeloEdicao::defineColunas(const QStringList &campos, const QStringList &t
 
 void ModeloEdicao::defineValidacao(std::function<bool(const QString &)> valido)
 {
-    beginResetModel();
     m_valido = std::move(valido);
-    endResetModel();
+    // Only the edited column's colours change; a reset would lose the current row.
+    const int c = colunaEditada();
+    if (c >= 0 && rowCount() > 0) emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::BackgroundRole, InvalidoRole});
 }
 
 QVariant ModeloEdicao::data(const QModelIndex &index, int role) const
