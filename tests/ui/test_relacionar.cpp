@@ -12,6 +12,7 @@
 #include "Sql.h"
 
 #include "DataSource.h"
+#include "Paint.h"
 #include "ReportLayout.h"
 
 #include <QAction>
@@ -347,6 +348,7 @@ TEST_F(Relacionar, ImprimeAListaDaPagina)
         EXPECT_TRUE(textos.contains(QStringLiteral("Exercício: 2019"))) << textos.toStdString();
         EXPECT_TRUE(textos.contains(QStringLiteral("Página 1 de"))) << textos.toStdString();
         EXPECT_TRUE(textos.contains(QStringLiteral("3.1.90.11.00")));
+        EXPECT_TRUE(rep::renderPage(doc, 0, 96).save(pastaCapturas() + QStringLiteral("/relacionar-impressao.png")));
     };
     QTest::mouseClick(j->BntImprimir, Qt::LeftButton);
     EXPECT_EQ(titulo, QStringLiteral("Relacionamento das Tabelas [Despesa]"));

@@ -456,7 +456,11 @@ void TFRelacionar::BntImprimirClick()
             const QString arquivo = pasta.filePath(QStringLiteral("logo.png"));
             QImage img;
             if (!logo.isEmpty() && img.loadFromData(logo)) img.save(arquivo);
-            else shell::ui::Imagens::logotipo(80).save(arquivo);
+            else {
+                // The program's mark, without the lettering drawn for the dark banner.
+                const QPixmap marca = shell::ui::Imagens::logotipo(80);
+                marca.copy(0, 0, marca.height() * 85 / 100, marca.height()).save(arquivo);
+            }
             if (QFile::exists(arquivo)) c.logotipo = arquivo;
         }
         const rep::Report r = relatorioRelacionamento(m_tipo, c);
