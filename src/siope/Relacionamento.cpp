@@ -4,6 +4,7 @@
 #include "Packet.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -302,6 +303,13 @@ void exportaTroca(const mem::Table &origem, const QString &campoValor, const QSt
 
 std::unique_ptr<mem::Table> leTroca(const QString &arquivo, const FormatoTroca &formato)
 {
+    // An exchange file holds one short row per code: refuse anything far larger
+    // before reading it into memory.
+    if (QFileInfo(arquivo).size() > kMaiorArquivoTroca)
+        throw mem::Error(mem::Error::Kind::Packet,
+                         QStringLiteral("Arquivo de relacionamento grande demais (mais de %1 MB): %2")
+                             .arg(kMaiorArquivoTroca / (1024 * 1024))
+                             .arg(arquivo));
     auto t = std::make_unique<mem::Table>(QStringLiteral("cdsImporta"));
     t->setFields(camposArquivo(formato));
     t->loadFromFile(arquivo);

@@ -103,7 +103,9 @@ QString nomeArquivoExportacao(const QString &nome);
 // as a packet of the format's two fields (first an empty packet, then the rows).
 void exportaTroca(const mem::Table &origem, const QString &campoValor, const QString &campoChave, const FormatoTroca &formato,
                   const QString &arquivo);
-// Reads an exchange file. Throws mem::Error when it is not a packet or lacks a field.
+// Reads an exchange file. Throws mem::Error when it is not a packet, lacks a field
+// or is larger than kMaiorArquivoTroca bytes.
+inline constexpr qint64 kMaiorArquivoTroca = 64LL * 1024 * 1024;
 std::unique_ptr<mem::Table> leTroca(const QString &arquivo, const FormatoTroca &formato);
 
 inline const QString kMsgExportado = QStringLiteral("Exportado Com Sucesso!");

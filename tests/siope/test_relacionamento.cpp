@@ -326,6 +326,11 @@ TEST_F(Relacionamentos, ArquivosDeTroca)
     o.open();
     o.saveToFile(outro);
     EXPECT_THROW(leTroca(outro, formatoCodigos()), mem::Error);
+    QFile enorme(m_dir.filePath(QStringLiteral("enorme.xml")));
+    ASSERT_TRUE(enorme.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(enorme.resize(kMaiorArquivoTroca + 1));  // sparse: nothing is written
+    enorme.close();
+    EXPECT_THROW(leTroca(enorme.fileName(), formatoCodigos()), mem::Error);
     EXPECT_EQ(desp->pendentes(), 0);
 }
 
