@@ -8,6 +8,7 @@
 
 #include "GerarBimestral.h"
 #include "JanelasParametros.h"
+#include "Relacionar.h"
 
 #include "Session.h"
 
@@ -163,10 +164,13 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     };
     menuRelacionamento = menuBar()->addMenu(QStringLiteral("Relacionamento das Tabelas"));
     menuRelacionamento->setToolTipsVisible(true);
-    indisponivel(menuRelacionamento, QStringLiteral("Relacionamento da Receita Adm Direta"));
-    indisponivel(menuRelacionamento, QStringLiteral("Relacionamento da Receita de Dedução Adm Direta"));
+    acRelReceita = menuRelacionamento->addAction(QStringLiteral("Relacionamento da Receita Adm Direta"), this,
+                                                 [this] { mnuRelacionarClick(siope::TipoRelacionamento::Receita); });
+    acRelDeducao = menuRelacionamento->addAction(QStringLiteral("Relacionamento da Receita de Dedução Adm Direta"), this,
+                                                 [this] { mnuRelacionarClick(siope::TipoRelacionamento::Deducao); });
     menuRelacionamento->addSeparator();
-    indisponivel(menuRelacionamento, QStringLiteral("Relacionamento da Despesa Adm Direta"));
+    acRelDespesa = menuRelacionamento->addAction(QStringLiteral("Relacionamento da Despesa Adm Direta"), this,
+                                                 [this] { mnuRelacionarClick(siope::TipoRelacionamento::Despesa); });
     indisponivel(menuRelacionamento, QStringLiteral("Relacionamento dos Campos da Despesa no SIOPE"));
     menuRelatorios = menuBar()->addMenu(QStringLiteral("Relatórios"));
     menuRelatorios->setToolTipsVisible(true);
@@ -302,6 +306,12 @@ void FECHA_FORM(QWidget *janela)
 {
     if (TfrmPrincipalSIOPE2019 *p = TfrmPrincipalSIOPE2019::instancia()) p->FECHA_FORM(janela);
     else if (janela) janela->close();
+}
+
+void TfrmPrincipalSIOPE2019::mnuRelacionarClick(siope::TipoRelacionamento tipo)
+{
+    siope::ui::TFRelacionar janela(m_dm, tipo, this);
+    janela.exec();
 }
 
 }  // namespace shell::ui

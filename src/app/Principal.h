@@ -21,6 +21,9 @@ class Tdm;
 namespace generation::ui {
 class TfrmGerarBimestral;
 }
+namespace siope {
+enum class TipoRelacionamento;
+}
 
 namespace shell::ui {
 
@@ -53,6 +56,8 @@ public:
     void mnuVinculosClick();
     void mnuRecursosClick();
     void mnuFuncao365Click();
+    // The relationship editor of one kind, modal.
+    void mnuRelacionarClick(siope::TipoRelacionamento tipo);
 
     QWidget *pcenter;
     QMdiArea *mdi;
@@ -63,6 +68,7 @@ public:
     QMenu *menuRelacionamento;
     QMenu *menuRelatorios;
     QAction *acVinculos, *acRecursos, *acFuncao365;
+    QAction *acRelReceita, *acRelDeducao, *acRelDespesa;
     QList<QAction *> acIndisponiveis;
 
     QPointer<generation::ui::TfrmGerarBimestral> frmGerarBimestral;

@@ -229,6 +229,62 @@ bool likeMatch(QStringView text, QStringView pat)
     return p == pat.size();
 }
 
+bool likeMatch(QStringView text, QStringView pat, QChar escape)
+{
+    // The pattern as items: a literal character, any one character, or any run.
+    // An escaped character is always literal; an escape at the end is literal too.
+    enum Kind : char { Lit, One, Run };
+    std::vector<std::pair<Kind, QChar>> items;
+    items.reserve(size_t(pat.size()));
+    for (qsizetype i = 0; i < pat.size(); ++i) {
+        if (pat[i] == escape && i + 1 < pat.size()) items.push_back({Lit, pat[++i]});
+        else if (pat[i] == u'%') items.push_back({Run, {}});
+        else if (pat[i] == u'_') items.push_back({One, {}});
+        else items.push_back({Lit, pat[i]});
+    }
+    const qsizetype n = qsizetype(items.size());
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < n && (items[size_t(p)].first == One || (items[size_t(p)].first == Lit && items[size_t(p)].second == text[t]))) {
+            ++t;
+            ++p;
+        } else if (p < n && items[size_t(p)].first == Run) {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < n && items[size_t(p)].first == Run) ++p;
+    return p == n;
+}
+
+QString quoteFilterText(const QString &text)
+{
+    QString out = text;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}
+
+QString escapeLike(const QString &text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') pattern += u'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+QString beginsWithFilter(const QString &field, const QString &prefix)
+{
+    return field + QStringLiteral(" LIKE ") + quoteFilterText(escapeLike(prefix) + u'%') + QStringLiteral(" ESCAPE '\\'");
+}
+
 struct FilterExpr::Node {
     enum class Op { Literal, Field, Not, And, Or, Cmp, Like, IsNull, In, Upper, Lower, Trim, Add, Sub, Mul, Div, Neg };
     Op op = Op::Literal;
@@ -277,6 +333,12 @@ struct FilterExpr::Node {
         case Op::Like: {
             const Value a = kids[0]->eval(rec), b = kids[1]->eval(rec);
             if (a.isNull() || b.isNull()) return Value();
+            if (kids.size() > 2) {
+                const Value e = kids[2]->eval(rec);
+                if (e.isNull()) return Value();
+                const QString esc = likeText(e);
+                if (esc.size() == 1) return likeMatch(likeText(a), likeText(b), esc[0]) != negate;
+            }
             return likeMatch(likeText(a), likeText(b)) != negate;
         }
         case Op::IsNull: return kids[0]->eval(rec).isNull() != negate;
@@ -498,6 +560,13 @@ private:
             NodeP b = additive();
             NodeP n = binary(Op::Like, SType::Bool, std::move(a), std::move(b));
             n->negate = negate;
+            if (isKeyword(peek(), "ESCAPE")) {
+                const Token &e = take();
+                NodeP c = additive();
+                if (c->op == Op::Literal && (c->literal.isNull() || c->literal.toString().size() != 1))
+                    syntaxError(m_text, e.pos, QStringLiteral("ESCAPE needs a single character"));
+                n->kids.push_back(std::move(c));
+            }
             return n;
         }
         if (isKeyword(peek(), "IN")) {
@@ -637,7 +706,7 @@ private:
                 expect(Tok::RParen, "')' after the function's argument");
                 return n;
             }
-            static const char *const reserved[] = {"AND", "OR", "NOT", "LIKE", "IS", "IN"};
+            static const char *const reserved[] = {"AND", "OR", "NOT", "LIKE", "IS", "IN", "ESCAPE"};
             for (const char *kw : reserved)
                 if (isKeyword(t, kw)) syntaxError(m_text, t.pos, QStringLiteral("a value is expected before %1").arg(t.text.toUpper()));
             return fieldNode(t);

@@ -11,7 +11,8 @@
 namespace mem {
 
 // A compiled filter expression over the fields of a table:
-//   comparisons = <> != < > <= >=, [NOT] LIKE with % and _, IS [NOT] NULL,
+//   comparisons = <> != < > <= >=, [NOT] LIKE with % and _ (and an optional
+//   ESCAPE 'c' that makes the character after c literal), IS [NOT] NULL,
 //   [NOT] IN (...), AND, OR, NOT, parentheses, + - * / (+ also joins texts),
 //   Upper(), Lower(), Trim(); 'text' with '' for a quote, numbers with "." as the
 //   decimal point, TRUE, FALSE, NULL; field names plain, in [brackets] or "quotes".
@@ -40,5 +41,16 @@ private:
 
 // LIKE matching with % (any run) and _ (one character); exact case.
 bool likeMatch(QStringView text, QStringView pattern);
+// The same with an escape character: the character after it is literal.
+bool likeMatch(QStringView text, QStringView pattern, QChar escape);
+
+// A text as a quoted literal of the filter language ('it''s').
+QString quoteFilterText(const QString &text);
+// A text with \, % and _ each preceded by a backslash, for a LIKE pattern with ESCAPE '\'.
+QString escapeLike(const QString &text);
+// "FIELD LIKE 'prefix%' ESCAPE '\'" with the prefix's quotes, wildcards and
+// backslashes escaped: matches exactly the values that begin with the prefix,
+// whatever characters it holds. `field` must be a field name, never user text.
+QString beginsWithFilter(const QString &field, const QString &prefix);
 
 }  // namespace mem

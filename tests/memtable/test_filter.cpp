@@ -180,3 +180,39 @@ TEST(Filter, LikeWildcards)
     for (const auto &c : cases)
         EXPECT_EQ(mem::likeMatch(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.match) << c.text << " " << c.pattern;
 }
+
+// A "begins with" filter built from a stored code keeps exactly the values that
+// begin with it: quotes, wildcards and backslashes in the code are plain characters.
+TEST(Filter, BeginsWithTreatsTheCodeLiterally)
+{
+    Table t;
+    t.addField(FieldDef::text(QStringLiteral("CODRE"), 25));
+    t.open();
+    const QStringList codes = {"7_1", "7A1", "7'1", "7'1.2", "8%", "8%.1", "85", "9\\1", "9\\1.1", "9X1", ""};
+    for (const QString &c : codes) t.appendRow({{QStringLiteral("CODRE"), Value(c)}});
+    const struct {
+        const char *prefix;
+        QStringList kept;
+    } cases[] = {
+        {"7_1", {"7_1"}},
+        {"7'1", {"7'1", "7'1.2"}},
+        {"8%", {"8%", "8%.1"}},
+        {"9\\1", {"9\\1", "9\\1.1"}},
+        {"7", {"7_1", "7A1", "7'1", "7'1.2"}},
+        {"", codes},
+        {"'", {}},
+    };
+    for (const auto &c : cases) {
+        t.applyFilter(mem::beginsWithFilter(QStringLiteral("CODRE"), QString::fromUtf8(c.prefix)));
+        QStringList kept;
+        for (int r = 0; r < t.rowCount(); ++r) kept << t.text(r, QStringLiteral("CODRE"));
+        EXPECT_EQ(kept, c.kept) << c.prefix;
+    }
+    t.applyFilter({});
+    // The ESCAPE clause itself: any single character, and only one.
+    EXPECT_TRUE(mem::likeMatch(u"a%b", u"a!%b", u'!'));
+    EXPECT_FALSE(mem::likeMatch(u"axb", u"a!%b", u'!'));
+    EXPECT_THROW(t.applyFilter(QStringLiteral("CODRE LIKE 'a%' ESCAPE 'ab'")), mem::Error);
+    t.applyFilter(QStringLiteral("CODRE LIKE '7#_%' ESCAPE '#'"));
+    EXPECT_EQ(t.rowCount(), 1);
+}

@@ -91,7 +91,7 @@ TEST_F(Janelas, PrincipalMostraSessaoEMenus)
     EXPECT_EQ(NIVEL_RECEITA, 7);  // the demo is a PCASP client with its own level 7
     EXPECT_FALSE(p.menuParametros->menuAction()->isVisible());
     EXPECT_EQ(p.acVinculos->text(), QStringLiteral("Selecione os Vinculos que Deseja Utilizar"));
-    EXPECT_EQ(p.acIndisponiveis.size(), 6);
+    EXPECT_EQ(p.acIndisponiveis.size(), 3);
     for (QAction *a : p.acIndisponiveis) {
         EXPECT_FALSE(a->isEnabled());
         EXPECT_FALSE(a->toolTip().isEmpty());
