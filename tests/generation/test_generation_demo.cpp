@@ -426,7 +426,8 @@ TEST(GenerationDemo, TiesOnSubfunctionAndAccountGoByLine)
 {
     // Two own lines of subfunction 361 on account 3.3.90.40.00, line 322 without a
     // SIOPE field (field 7) stored first, line 99 with field 8. The lower line comes
-    // first (by number, not as text), so its field receives the next year's amount (line 136 of 2020, 84,000.00).
+    // first (by number, not as text), so its field receives the next year's amount
+    // (line 136 of 2020, 84,000.00).
     Instalacao inst;
     inst.sql(2019, {"INSERT INTO DESDIS (FICHA, EMPRESA, FUNCAO, SUBFUNCAO, CATEC, FONTE_STN, DOTAC, EXTRA, TIPO_ZELT) "
                     "VALUES (322, 1, '12', '361', '3.3.90.40.00', '1.111.0000', 20, 'N', 'EF')",
