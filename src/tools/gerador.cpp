@@ -100,6 +100,8 @@ const Split kSplit[] = {
     {"3.3.90.30.00", "339030000", {"3", "3", "90", "30", "00"}, nullptr},
     {"3.3.90.30.00", "3390300001", {"3", "3", "90", "30", "00"}, "MATERIAL DE CONSUMO - UNIDADES ESCOLARES"},
     {"3.1.90.11.00", "319011000", {"3", "1", "90", "11", "00"}, nullptr},
+    {"3.1.90.13.00", "319013000", {"3", "1", "90", "13", "00"}, nullptr},
+    {"3.1.90.13.00", "3190130001", {"3", "1", "90", "13", "00"}, "OBRIGAÇÕES PATRONAIS - RPPS"},
     {"3.3.90.39.00", "339039000", {"3", "3", "90", "39", "00"}, nullptr},
     {"3.3.90.39.00", "3390390001", {"3", "3", "90", "39", "00"}, "OUTROS SERVIÇOS DE TERCEIROS - PJ - MANUTENÇÃO"},
 };
@@ -211,7 +213,7 @@ int main(int argc, char **argv)
         auto category = [&](const char *catec) {
             const QString c = QString::fromLatin1(catec);
             const auto t = twins.find(c);
-            if (t == twins.end() || rng() % 3 != 0) return c;
+            if (t == twins.end() || rng() % 2 != 0) return c;
             return t->second[size_t(rng() % t->second.size())];
         };
 
@@ -270,10 +272,13 @@ int main(int argc, char **argv)
             // line, so lines that tie on subfunction and account carry different
             // fields; extra-budgetary and other-function lines are sprinkled in.
             static const char *subfuncoes[] = {"361", "362", "363", "365", "366", "367", "368", "122", "306", "242", "392", "812"};
-            static const char *categorias[] = {"3.1.90.11.00", "3.1.90.13.00", "3.3.90.30.00", "3.3.90.32.00", "3.3.90.33.00",
-                                               "3.3.90.36.00", "3.3.90.39.00", "3.3.90.39.05", "4.4.90.51.00", "4.4.90.52.00"};
-            static const char *fontes[] = {"1.001.0000", "1.111.0000", "1.112.0000", "1.113.0000", "1.113.0001", "1.116.0040",
-                                           "1.116.0060", "1.120.0000", "1.122.0000", "1.190.0000", ""};
+            // Personnel categories (accounts 331..., the only ones that get FUNDEB zero
+            // rows) and "FO" sources are drawn more often.
+            static const char *categorias[] = {"3.1.90.11.00", "3.1.90.13.00", "3.1.90.11.00", "3.1.90.13.00", "3.3.90.30.00",
+                                               "3.3.90.32.00", "3.3.90.33.00", "3.3.90.36.00", "3.3.90.39.00", "3.3.90.39.05",
+                                               "4.4.90.51.00", "4.4.90.52.00"};
+            static const char *fontes[] = {"1.001.0000", "1.111.0000", "1.112.0000", "1.113.0000", "1.113.0000", "1.113.0001",
+                                           "1.116.0040", "1.116.0040", "1.116.0060", "1.120.0000", "1.122.0000", "1.190.0000", ""};
             static const char *tipos[] = {"CR", "PE", "EF", "EF", ""};
             static const int campos[] = {0, 0, 0, 1001, 1003, 1010, 1020, 1030, 1040, 1041, 2001, 2040, 3001, 6001, 9001, 7777};
             for (int i = 0; i < expenseLines; ++i) {
@@ -291,7 +296,9 @@ int main(int argc, char **argv)
                 }
                 const int entity = 1 + (i / int(std::size(kExpense))) % entities;
                 const double dotac = amount(uniform(5000, 900000) * budgetFactor);
-                const int ficha = 1000 + i;
+                // Varied line numbers of several lengths, so that their text order is not
+                // their numeric order.
+                const int ficha = varied ? (i % 2 ? 900 + i : 90000 + i) : 1000 + i;
                 q.bindAll({{"F", ficha}, {"E", entity}, {"FU", QString::fromLatin1(t.funcao)},
                            {"SF", QString::fromLatin1(t.subfuncao)},
                            {"CF", QStringLiteral("%1.%2.0020.2010").arg(QLatin1String(t.funcao), QLatin1String(t.subfuncao))},

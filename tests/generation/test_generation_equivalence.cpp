@@ -104,8 +104,14 @@ TEST(GenerationEquivalence, MemoryAndStatementsAgreeOnRandomDatabases)
                 const QByteArray comandos = gera(inst, bimestre, entidade, E::Comandos, dir.path() + "/a.csv");
                 const QByteArray memoria = gera(inst, bimestre, entidade, E::Memoria, dir.path() + "/b.csv");
                 EXPECT_GT(comandos.count("\r\n"), 20) << "seed " << semente;
-                EXPECT_EQ(comandos, memoria) << "seed " << semente << ", bimester " << bimestre << ", entity "
-                                             << entidade.toStdString();
+                if (comandos != memoria) {
+                    const QList<QByteArray> a = comandos.split('\n'), b = memoria.split('\n');
+                    qsizetype i = 0;
+                    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+                    ADD_FAILURE() << "seed " << semente << ", bimester " << bimestre << ", entity " << entidade.toStdString()
+                                  << ": line " << i + 1 << " differs\n  statements: " << a.value(i).trimmed().toStdString()
+                                  << "\n  in memory:  " << b.value(i).trimmed().toStdString();
+                }
             }
         }
     }
