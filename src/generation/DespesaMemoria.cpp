@@ -78,18 +78,31 @@ Tri emLista(const db::Value &v, const QSet<QString> &lista)
     return lista.contains(semBrancosFinais(v.toString())) ? Tri::Verdadeiro : Tri::Falso;
 }
 
-// ORDER BY on text: NULLs first, then the bytes of the WIN1252 form, blanks at the end ignored.
+// ORDER BY on text: NULLs first, then the WIN1252 bytes, the shorter text compared
+// as if padded with blanks (the server's rule for CHAR and VARCHAR).
 int comparaTexto(const db::Value &a, const db::Value &b)
 {
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    const QByteArray x = db::toWin1252(semBrancosFinais(a.toString()));
-    const QByteArray y = db::toWin1252(semBrancosFinais(b.toString()));
-    const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
-    if (c != 0) return c;
-    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    const QByteArray x = db::toWin1252(a.toString());
+    const QByteArray y = db::toWin1252(b.toString());
+    const qsizetype n = std::max(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto cx = static_cast<unsigned char>(i < x.size() ? x[i] : ' ');
+        const auto cy = static_cast<unsigned char>(i < y.size() ? y[i] : ' ');
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    return 0;
 }
 
-QString chave(const db::Value &v) { return v.isNull() ? QStringLiteral("\x01NULL") : v.toString(); }
+int comparaInteiro(const db::Value &a, const db::Value &b)
+{
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    const qint64 x = a.toInt64(), y = b.toInt64();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// GROUP BY key of a column: texts equal but for trailing blanks are one group.
+QString chave(const db::Value &v) { return v.isNull() ? QStringLiteral("\x01NULL") : semBrancosFinais(v.toString()); }
 
 }  // namespace
 
@@ -119,7 +132,7 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
 {
     db::Transaction tr(c, db::TransactionOptions::report());
     db::Query q(tr, QStringLiteral(
-                        "SELECT A.FICHA, A.CATEC, D.SUBFUNCAO, D.FUNCAO, D.EXTRA, D.EMPRESA, D.SIOPE_ID, D.FONTE_STN, "
+                        "SELECT A.FICHA, D.CATEC, D.SUBFUNCAO, D.FUNCAO, D.EXTRA, D.EMPRESA, D.SIOPE_ID, D.FONTE_STN, "
                         "D.TIPO, D.TIPO_ZELT, C.NOME, C.CONTA_SIOPE, M.CAMPO_PLANILHA, A.DOTAC, A.ALTDO, A.EMPATUAL, "
                         "A.LIQATUAL, A.PAGOATUAL FROM DESPESA_NIVEL('")
                         + dtIni + QStringLiteral("','") + dtFim
@@ -150,7 +163,6 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
         db::Value coluna7;
         double dotac = 0, altdo = 0, emp = 0, liq = 0, pag = 0;
         bool temDotac = false, temAltdo = false, temEmp = false, temLiq = false, temPag = false;
-        size_t ordem;
     };
     std::map<std::tuple<QString, QString, QString, QString, QString, QString, QString, QString>, Grupo> grupos;
     auto acumula = [](double &total, bool &tem, const db::Value &v) {
@@ -189,7 +201,7 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
         const auto k = std::make_tuple(chave(l.ficha), chave(l.catec), chave(l.subfuncao), chave(l.nome), chave(l.siopeId),
                                        chave(l.campo), chave(c7), chave(l.conta));
         auto it = grupos.find(k);
-        if (it == grupos.end()) it = grupos.emplace(k, Grupo{&l, c7, 0, 0, 0, 0, 0, false, false, false, false, false, grupos.size()}).first;
+        if (it == grupos.end()) it = grupos.emplace(k, Grupo{&l, c7}).first;
         Grupo &g = it->second;
         acumula(g.dotac, g.temDotac, l.dotac);
         acumula(g.altdo, g.temAltdo, l.altdo);
@@ -201,10 +213,16 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
     std::vector<const Grupo *> ordem;
     ordem.reserve(grupos.size());
     for (const auto &g : grupos) ordem.push_back(&g.second);
-    std::stable_sort(ordem.begin(), ordem.end(), [](const Grupo *a, const Grupo *b) {
-        const int c = comparaTexto(a->primeira->subfuncao, b->primeira->subfuncao);
-        if (c != 0) return c < 0;
-        return comparaTexto(a->primeira->conta, b->primeira->conta) < 0;
+    // The statements' order: subfunction and account, then line and category name
+    // (see kOrdemDespesa). A group is one line, category name and account, so the
+    // order is total and both paths see the same sequence.
+    std::sort(ordem.begin(), ordem.end(), [](const Grupo *a, const Grupo *b) {
+        const Linha &x = *a->primeira, &y = *b->primeira;
+        int c = comparaTexto(x.subfuncao, y.subfuncao);
+        if (c == 0) c = comparaTexto(x.conta, y.conta);
+        if (c == 0) c = comparaInteiro(x.ficha, y.ficha);
+        if (c == 0) c = comparaTexto(x.nome, y.nome);
+        return c < 0;
     });
 
     const QString nome7 = s.coluna7 == SelecaoDespesa::Coluna7::FonteStn ? QStringLiteral("FONTE_STN")

@@ -83,15 +83,13 @@ std::vector<mem::FieldDef> camposRelReceita()
             mem::FieldDef::text("NOME_GRUPO", 20), valor("VALOR1"), valor("VALOR2"), valor("VALOR3")};
 }
 
-// Adds an amount to a column kept in whole cents; an empty column takes the value.
+// Adds an amount to a column at full precision (rounded once, when written); an
+// empty column takes the value.
 void soma(mem::Table &t, int row, const QString &campo, const db::Value &v)
 {
     const db::Value atual = t.value(row, campo);
-    const qint64 c = centavos(v.toDouble()) + (atual.isNull() ? 0 : centavos(atual.toDouble()));
-    t.setValue(row, campo, double(c) / 100.0);
+    t.setValue(row, campo, (atual.isNull() ? 0.0 : atual.toDouble()) + (v.isNull() ? 0.0 : v.toDouble()));
 }
-
-db::Value emCentavos(const db::Value &v) { return v.isNull() ? db::Value() : db::Value(double(centavos(v.toDouble())) / 100.0); }
 
 struct Chamada {
     QString subfuncao;  // empty: the subfunction list
@@ -283,7 +281,7 @@ struct TdmGeradorBimestral::Impl {
         return ok;
     }
 
-    QString valorCsv(const db::Value &v) const { return formataValorCsv(v.isNull() ? 0 : centavos(v.toDouble()), separador); }
+    QString valorCsv(const db::Value &v) const { return formataValorCsv(v.isNull() ? 0.0 : v.toDouble(), separador); }
 
     // ---- revenue ----------------------------------------------------------------
 
@@ -320,11 +318,11 @@ struct TdmGeradorBimestral::Impl {
                 }
             } else if (seguinte) {
                 t.appendRow({{"PREFIXO", PREFIXO}, {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", PLANILHA},
-                             {"CODIGO", CODIGO_VALIDO}, {"DESCRICAO", r.value(i, "DESCRICAO")}, {"VALOR3", emCentavos(orcada)}});
+                             {"CODIGO", CODIGO_VALIDO}, {"DESCRICAO", r.value(i, "DESCRICAO")}, {"VALOR3", orcada}});
             } else {
                 t.appendRow({{"PREFIXO", PREFIXO}, {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", PLANILHA},
                              {"CODIGO", CODIGO_VALIDO}, {"DESCRICAO", r.value(i, "DESCRICAO")},
-                             {"VALOR1", emCentavos(orcada)}, {"VALOR2", emCentavos(r.value(i, "REALIZADO_ANTERIOR"))}});
+                             {"VALOR1", orcada}, {"VALOR2", r.value(i, "REALIZADO_ANTERIOR")}});
             }
             ++I;
             passo(Medidor::Parte);
@@ -479,7 +477,7 @@ struct TdmGeradorBimestral::Impl {
                              {"TIPO", x.construtor == Construtor::Fundeb ? tipoFundebLinha : QString()},
                              {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", campo}, {"SUBFUNCAO", corta3(x.subfuncao)},
                              {"CODIGO", conta}, {"DESCRICAO", seg.value(i, "NOME")},
-                             {"VALOR5", emCentavos(seg.value(i, "DOT_ATUAL"))}});
+                             {"VALOR5", seg.value(i, "DOT_ATUAL")}});
             }
         }
     }
@@ -514,10 +512,13 @@ struct TdmGeradorBimestral::Impl {
                 || codigo.startsWith(u"345") || codigo == u"33190110400")
                 continue;
             if (fm.find(QStringLiteral("CODIGO"), db::Value(codigo)) >= 0) continue;
+            // A line without a field (no SIOPE_ID, or one SIOPE_TIPO does not know)
+            // matches no earlier zero row: each such line adds its own.
             const QString campoLinha = fo.text(i, "CAMPO_PLANILHA");
-            if (t.find(QStringLiteral("CODIGO;TIPO;FUNDEB_COPIA;PLANILHA"),
-                       {db::Value(codigo), db::Value(QStringLiteral("FM")), db::Value(QStringLiteral("S")), db::Value(campoLinha)})
-                >= 0)
+            if (!campoLinha.isEmpty()
+                && t.find(QStringLiteral("CODIGO;TIPO;FUNDEB_COPIA;PLANILHA"),
+                          {db::Value(codigo), db::Value(QStringLiteral("FM")), db::Value(QStringLiteral("S")), db::Value(campoLinha)})
+                       >= 0)
                 continue;
             const QString campo = fo.text(i, "SIOPE_ID").isEmpty() ? x.campoPadrao : campoLinha;
             t.appendRow({{"CODIGO", codigo}, {"TIPO", QStringLiteral("FM")}, {"PREFIXO", x.prefixo},
@@ -580,9 +581,9 @@ struct TdmGeradorBimestral::Impl {
                 t.appendRow({{"PREFIXO", x.prefixo}, {"EMPRESA", QStringLiteral("1")}, {"PLANILHA", campo},
                              {"SUBFUNCAO", acumulaDespesa ? corta3(x.subfuncao) : r.text(i, "SUBFUNCAO")},
                              {"CODIGO", codigo}, {"DESCRICAO", r.value(i, "NOME")}, {"NOME_PLANILHA", x.titulo},
-                             {"TIPO", tipo}, {"VALOR1", emCentavos(r.value(i, "DOT_ATUAL"))},
-                             {"VALOR2", emCentavos(r.value(i, "EMPENHADO"))}, {"VALOR3", emCentavos(r.value(i, "LIQUIDADO"))},
-                             {"VALOR4", emCentavos(r.value(i, "PAGO"))}});
+                             {"TIPO", tipo}, {"VALOR1", r.value(i, "DOT_ATUAL")},
+                             {"VALOR2", r.value(i, "EMPENHADO")}, {"VALOR3", r.value(i, "LIQUIDADO")},
+                             {"VALOR4", r.value(i, "PAGO")}});
             }
         }
         t.saveToFile(arquivo(kArqDespesa));

@@ -2,8 +2,10 @@
 
 #include <QDate>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace generation {
 
@@ -165,7 +167,7 @@ QString sqlAcumula(Construtor c, const QString &dtIni, const QString &dtFim, con
             + dtIni + QStringLiteral("','") + dtFim + QStringLiteral("') as A ") + kJoinsAcumula
             + QStringLiteral("    AND (D.FUNCAO = '") + funcao + QStringLiteral("') ") + tipo + subfuncao + entidade;
         s += c == Construtor::Proprio ? QStringLiteral(" AND ") + FILTRO_PROPRIO : condFundeb();
-        return s + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ORDER BY D.SUBFUNCAO, C.CONTA_SIOPE ");
+        return s + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ") + kOrdemDespesa;
     }
     QString s = QStringLiteral(
                     "SELECT  D.FICHA, D.CATEC, D.SUBFUNCAO, C.NOME, D.SIOPE_ID, M.CAMPO_PLANILHA, D.TIPO, C.CONTA_SIOPE "
@@ -180,7 +182,7 @@ QString sqlAcumula(Construtor c, const QString &dtIni, const QString &dtFim, con
         const QStringList nao = condVinculada();
         s += subfuncao + entidade + nao[0] + tipo + nao[1] + nao[2] + nao[3];
     }
-    return s + QStringLiteral(" GROUP BY 1, 2, 3, 4, 5, 6, 7, 8  ORDER BY D.SUBFUNCAO, C.CONTA_SIOPE ");
+    return s + QStringLiteral(" GROUP BY 1, 2, 3, 4, 5, 6, 7, 8  ") + kOrdemDespesa;
 }
 
 QString sqlOrcadoSeguinte(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
@@ -198,7 +200,7 @@ QString sqlOrcadoSeguinte(Construtor c, const QString &dtIni, const QString &dtF
         + dtIni + QStringLiteral("','") + dtFim + QStringLiteral("') as A ") + kJoinsAcumula
         + QStringLiteral("    AND (D.FUNCAO = '") + funcao + QStringLiteral("') ")
         + QStringLiteral("    AND (C.CONTA_SIOPE = '") + conta + QStringLiteral("') ") + subfuncao + fontes + entidade
-        + tipo + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ORDER BY D.SUBFUNCAO, C.CONTA_SIOPE ");
+        + tipo + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ") + kOrdemDespesa;
 }
 
 QString sqlCopiaFundeb(const QString &filtroFonte, const QString &dtIni, const QString &dtFim, const QString &funcao,
@@ -209,7 +211,7 @@ QString sqlCopiaFundeb(const QString &filtroFonte, const QString &dtIni, const Q
         + dtIni + QStringLiteral("','") + dtFim + QStringLiteral("') as A ") + kJoinsAcumula
         + QStringLiteral("    AND ") + filtroFonte + u' ' + QStringLiteral("    AND (D.FUNCAO = '") + funcao
         + QStringLiteral("') ") + subfuncao + entidade + tipo
-        + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ORDER BY D.SUBFUNCAO, C.CONTA_SIOPE ");
+        + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ") + kOrdemDespesa;
 }
 
 QString FORMATA_CODIGO(const QString &c)
@@ -218,12 +220,42 @@ QString FORMATA_CODIGO(const QString &c)
     return c.mid(0, 1) + u'.' + c.mid(1, 2) + u'.' + c.mid(3, 2) + u'.' + c.mid(5, 2) + u'.' + c.mid(7, 2) + u'.' + c.mid(9, 2);
 }
 
-qint64 centavos(double valor) { return std::llround(valor * 100.0); }
-
-QString formataValorCsv(qint64 c, QChar separador)
+QString formataValorCsv(double valor, QChar separador)
 {
-    const qint64 a = c < 0 ? -c : c;
-    return QString::number(a / 100) + separador + QStringLiteral("%1").arg(a % 100, 2, 10, QChar(u'0'));
+    // Firebird stores no NaN or infinity; anything such is no amount.
+    const double a = std::isfinite(valor) ? std::fabs(valor) : 0.0;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+    const std::string_view texto(buf, size_t(res.ptr - buf));  // d.dddddddddddddde[+-]x
+    const size_t e = texto.find('e');
+    std::string digitos;  // the 15 significant digits
+    for (size_t i = 0; i < e; ++i)
+        if (texto[i] != '.') digitos += texto[i];
+    int expoente = 0;
+    std::from_chars(texto.data() + e + 1 + (texto[e + 1] == '+' ? 1 : 0), texto.data() + texto.size(), expoente);
+
+    // Digits kept: the integer ones and two decimals; the next one decides.
+    const int mantidos = expoente + 3;
+    std::string centavos;
+    if (mantidos <= 0) {
+        centavos = (mantidos == 0 && digitos[0] >= '5') ? "1" : "0";
+    } else if (size_t(mantidos) >= digitos.size()) {
+        centavos = digitos + std::string(size_t(mantidos) - digitos.size(), '0');
+    } else {
+        centavos = digitos.substr(0, size_t(mantidos));
+        if (digitos[size_t(mantidos)] >= '5') {
+            int i = int(centavos.size()) - 1;
+            for (; i >= 0 && centavos[size_t(i)] == '9'; --i) centavos[size_t(i)] = '0';
+            if (i >= 0) ++centavos[size_t(i)];
+            else centavos.insert(centavos.begin(), '1');
+        }
+    }
+    if (centavos.size() < 3) centavos.insert(0, 3 - centavos.size(), '0');
+    size_t zeros = 0;  // "#0": one integer digit at least, no leading zeros
+    while (zeros + 3 < centavos.size() && centavos[zeros] == '0') ++zeros;
+    const std::string inteiro = centavos.substr(zeros, centavos.size() - 2 - zeros);
+    return QString::fromLatin1(inteiro.data(), qsizetype(inteiro.size())) + separador
+        + QString::fromLatin1(centavos.data() + centavos.size() - 2, 2);
 }
 
 QString tipoFundeb(const QString &fonte)

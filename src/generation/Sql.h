@@ -40,6 +40,15 @@ QStringList condVinculada();  // the four not-conditions, in order
 
 enum class Construtor { Proprio, Fundeb, Vinculada, Salario };
 
+// ORDER BY of the expense statements. Subfunction and SIOPE account alone leave
+// ties open: rows of different lines (or of categories of one line with different
+// names) under the same subfunction and account, whose fields may differ, and the
+// first of them decides the row's description and, at the sixth bimester, which
+// field receives the next year's amount. The line number and then the category
+// name break those ties (a row is one line, category name and account), so the
+// server and the in-memory answering (DespesaMemoria) give one and the same order.
+inline const QString kOrdemDespesa = QStringLiteral("ORDER BY D.SUBFUNCAO, C.CONTA_SIOPE, D.FICHA, C.NOME ");
+
 // Statement of a builder call. dtIni and dtFim are "dd.mm.yyyy".
 QString sqlAcumula(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
                    const QString &condTipo, const QString &condSubfuncao, const QString &condEntidade);
@@ -52,11 +61,12 @@ QString sqlCopiaFundeb(const QString &filtroFonte, const QString &dtIni, const Q
 // "33190110400" -> "3.31.90.11.04.00"; any other length unchanged.
 QString FORMATA_CODIGO(const QString &codigo);
 
-// Amounts are kept as whole cents from the moment they are read, so a long sum of
-// two-decimal amounts never drifts to the wrong cent.
-qint64 centavos(double valor);
-// "#0.00" of the absolute value with the given decimal separator.
-QString formataValorCsv(qint64 centavos, QChar separadorDecimal);
+// "#0.00" of the absolute value with the given decimal separator. Amounts are the
+// database's doubles, added at full precision and rounded here, once: the value is
+// read as its decimal text of 15 significant digits (what a double holds reliably,
+// so 2.675 reads 2.675 and a long sum's last-bit noise goes away) and that text is
+// rounded half away from zero to cents.
+QString formataValorCsv(double valor, QChar separadorDecimal);
 
 // The FUNDEB type of a source: "FO" for the fixed list, "FM" for any other.
 QString tipoFundeb(const QString &fonteStn);

@@ -14,9 +14,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,25 @@ const Deduction kDeduction[] = {
     {"9510.1718.0121", "49517180121"}, {"9510.1728.0111", "49517280111"}, {"9510.1728.0121", "49517280121"}};
 
 double cents(double v) { return std::llround(v * 100.0) / 100.0; }
+
+// States drawn by --variado: each deduction rule of the revenue filters, and one
+// state outside them.
+const char *const kStates[] = {"RS", "SP", "MG", "PR", "BA", "CE", "GO", "MT", "PA", "RN"};
+
+// Categories split by --variado: the same five parts under another code, once with
+// the same name and account and once with another name on the same account.
+struct Split {
+    const char *catec, *twin, *parts[5], *name;
+};
+const Split kSplit[] = {
+    {"3.3.90.30.00", "339030000", {"3", "3", "90", "30", "00"}, nullptr},
+    {"3.3.90.30.00", "3390300001", {"3", "3", "90", "30", "00"}, "MATERIAL DE CONSUMO - UNIDADES ESCOLARES"},
+    {"3.1.90.11.00", "319011000", {"3", "1", "90", "11", "00"}, nullptr},
+    {"3.1.90.13.00", "319013000", {"3", "1", "90", "13", "00"}, nullptr},
+    {"3.1.90.13.00", "3190130001", {"3", "1", "90", "13", "00"}, "OBRIGAÇÕES PATRONAIS - RPPS"},
+    {"3.3.90.39.00", "339039000", {"3", "3", "90", "39", "00"}, nullptr},
+    {"3.3.90.39.00", "3390390001", {"3", "3", "90", "39", "00"}, "OUTROS SERVIÇOS DE TERCEIROS - PJ - MANUTENÇÃO"},
+};
 
 }  // namespace
 
@@ -153,6 +174,48 @@ int main(int argc, char **argv)
 
         std::mt19937_64 rng(seed);
         auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        // Amounts: whole cents; --variado also draws fractions of a cent (three
+        // decimals, exact half cents, a few thousandths) as a database may hold.
+        auto amount = [&](double v) {
+            if (!varied) return cents(v);
+            switch (rng() % 10) {
+            case 0: case 1: case 2: return std::llround(v * 1000.0) / 1000.0;
+            case 3: return std::floor(v * 100.0) / 100.0 + 0.005;
+            case 4: return (rng() % 2 ? 0.004 : 0.006) * double(1 + rng() % 3);
+            default: return cents(v);
+            }
+        };
+        // Split categories and several states (the year's seed decides; both years agree).
+        std::map<QString, std::vector<QString>> twins;
+        if (varied) {
+            std::mt19937_64 fixed(seed);
+            const QString state = QString::fromLatin1(kStates[fixed() % std::size(kStates)]);
+            db::Query st(tr, QStringLiteral("UPDATE CADCLI SET EST = :EST"));
+            st.bind(QStringLiteral("EST"), state);
+            st.execute();
+            db::Query cat(tr, QStringLiteral(
+                "INSERT INTO TABCATEC (CATEC, NOME, CONTA_SIOPE, CATEGORIA, GRUPO, MODALIDADE, ELEMENTO, DESDOBRO, CATEC_STN) "
+                "SELECT CAST(:TWIN AS VARCHAR(13)), COALESCE(CAST(:NOME AS VARCHAR(60)), T.NOME), T.CONTA_SIOPE, "
+                "CAST(:P1 AS CHAR(1)), CAST(:P2 AS CHAR(1)), CAST(:P3 AS CHAR(2)), CAST(:P4 AS CHAR(2)), "
+                "CAST(:P5 AS CHAR(2)), T.CATEC_STN FROM TABCATEC T "
+                "WHERE T.CATEC = :CATEC"));
+            for (const Split &sp : kSplit) {
+                cat.bindAll({{"TWIN", QString::fromLatin1(sp.twin)},
+                             {"NOME", sp.name ? db::Value(QString::fromUtf8(sp.name)) : db::Value()},
+                             {"P1", QString::fromLatin1(sp.parts[0])}, {"P2", QString::fromLatin1(sp.parts[1])},
+                             {"P3", QString::fromLatin1(sp.parts[2])}, {"P4", QString::fromLatin1(sp.parts[3])},
+                             {"P5", QString::fromLatin1(sp.parts[4])}, {"CATEC", QString::fromLatin1(sp.catec)}});
+                cat.execute();
+                twins[QString::fromLatin1(sp.catec)].push_back(QString::fromLatin1(sp.twin));
+            }
+        }
+        // The category a posting or line uses: now and then a split twin of the one given.
+        auto category = [&](const char *catec) {
+            const QString c = QString::fromLatin1(catec);
+            const auto t = twins.find(c);
+            if (t == twins.end() || rng() % 2 != 0) return c;
+            return t->second[size_t(rng() % t->second.size())];
+        };
 
         // Revenue lines: every code in every entity, deductions beside the transfers.
         struct RevLine { int ficha; int deductionFicha; double forecast; };
@@ -167,7 +230,7 @@ int main(int argc, char **argv)
             int ficha = 1;
             for (int e = 1; e <= entities; ++e) {
                 for (const RevenueTemplate &t : kRevenue) {
-                    const double forecast = cents(uniform(20000, 3000000) * (year > 2019 ? 1.05 : 1.0));
+                    const double forecast = amount(uniform(20000, 3000000) * (year > 2019 ? 1.05 : 1.0));
                     RevLine line{ficha, 0, forecast};
                     r.bindAll({{"F", ficha}, {"E", e}, {"C", QString::fromLatin1(t.codre)}, {"S", QString::fromLatin1(t.conta)},
                                {"P", forecast}, {"VG", QString::fromLatin1(t.vingrupo)}, {"VC", QString::fromLatin1(t.vincodigo)},
@@ -176,12 +239,14 @@ int main(int argc, char **argv)
                     ++ficha;
                     if (t.deduction) {
                         const Deduction &dd = kDeduction[t.deduction - 1];
-                        r.bindAll({{"F", ficha}, {"E", e}, {"C", QString::fromLatin1(dd.codre)}, {"S", db::Value()},
+                        // A state whose rule keeps 9510 among the revenue lines needs them related.
+                        r.bindAll({{"F", ficha}, {"E", e}, {"C", QString::fromLatin1(dd.codre)},
+                                   {"S", varied ? db::Value(QString::fromLatin1(dd.conta)) : db::Value()},
                                    {"P", 0.0}, {"VG", QStringLiteral("102")}, {"VC", QStringLiteral("060")},
                                    {"FC", QStringLiteral("0031")}, {"STN", QStringLiteral("1.112.0000")}});
                         r.execute();
                         d.bindAll({{"F", line.ficha}, {"REF", QString::fromLatin1(dd.codre)}, {"C", QString::fromLatin1(t.codre)},
-                                   {"S", QString::fromLatin1(dd.conta)}, {"V", cents(forecast * 0.2)}});
+                                   {"S", QString::fromLatin1(dd.conta)}, {"V", amount(forecast * 0.2)}});
                         // One deduction per deducted code and line; a second entity's line of
                         // the same code gets its own row.
                         d.execute();
@@ -194,7 +259,7 @@ int main(int argc, char **argv)
         }
 
         // Expense lines.
-        struct ExpLine { int ficha; const char *catec; double dotac; };
+        struct ExpLine { int ficha; const char *base; QString catec; double dotac; };
         std::vector<ExpLine> expLines;
         {
             db::Query q(tr, QStringLiteral(
@@ -202,42 +267,42 @@ int main(int argc, char **argv)
                 "PROJATIV, CFPRO, CATEC, FONINDUSO, FONGRUPO, FONCODIGO, FONRO, FONTE_STN, VINGRUPO, VINCODIGO, DOTAC, "
                 "EXTRA, TIPO, TIPO_ZELT, SIOPE_ID) VALUES (:F, :E, 'F', '0205001', '02', '05', '001', :FU, :SF, '0020', "
                 "'2010', :CF, :CAT, 0, '001', :FC, 1, :STN, :VG, :VC, :D, :X, 'OR', :TZ, :SID)"));
-            // Varied lines: each (subfunction, category) pair gets one drawn profile
-            // (source, education type, SIOPE field), so lines that tie in a statement's
-            // order carry the same attributes; extra-budgetary and other-function lines
-            // are sprinkled in.
+            // Varied lines: subfunction, category (now and then a split twin), source,
+            // education type and SIOPE field (some unknown to SIOPE_TIPO) drawn line by
+            // line, so lines that tie on subfunction and account carry different
+            // fields; extra-budgetary and other-function lines are sprinkled in.
             static const char *subfuncoes[] = {"361", "362", "363", "365", "366", "367", "368", "122", "306", "242", "392", "812"};
-            static const char *categorias[] = {"3.1.90.11.00", "3.1.90.13.00", "3.3.90.30.00", "3.3.90.32.00", "3.3.90.33.00",
-                                               "3.3.90.36.00", "3.3.90.39.00", "3.3.90.39.05", "4.4.90.51.00", "4.4.90.52.00"};
-            static const char *fontes[] = {"1.001.0000", "1.111.0000", "1.112.0000", "1.113.0000", "1.113.0001", "1.116.0040",
-                                           "1.116.0060", "1.120.0000", "1.122.0000", "1.190.0000", ""};
+            // Personnel categories (accounts 331..., the only ones that get FUNDEB zero
+            // rows) and "FO" sources are drawn more often.
+            static const char *categorias[] = {"3.1.90.11.00", "3.1.90.13.00", "3.1.90.11.00", "3.1.90.13.00", "3.3.90.30.00",
+                                               "3.3.90.32.00", "3.3.90.33.00", "3.3.90.36.00", "3.3.90.39.00", "3.3.90.39.05",
+                                               "4.4.90.51.00", "4.4.90.52.00"};
+            static const char *fontes[] = {"1.001.0000", "1.111.0000", "1.112.0000", "1.113.0000", "1.113.0000", "1.113.0001",
+                                           "1.116.0040", "1.116.0040", "1.116.0060", "1.120.0000", "1.122.0000", "1.190.0000", ""};
             static const char *tipos[] = {"CR", "PE", "EF", "EF", ""};
-            static const int campos[] = {0, 0, 1001, 1003, 1010, 1020, 1030, 1040, 1041, 2001, 2040, 3001, 6001, 9001};
-            struct Perfil { const char *fonte, *tipo; int siope; };
-            std::map<std::pair<int, int>, Perfil> perfis;
+            static const int campos[] = {0, 0, 0, 1001, 1003, 1010, 1020, 1030, 1040, 1041, 2001, 2040, 3001, 6001, 9001, 7777};
             for (int i = 0; i < expenseLines; ++i) {
                 const ExpenseTemplate &base = kExpense[size_t(i) % std::size(kExpense)];
                 ExpenseTemplate t = base;
+                QString catec = QString::fromLatin1(t.catec);
                 if (varied) {
-                    const int sf = int(rng() % std::size(subfuncoes)), ct = int(rng() % std::size(categorias));
-                    auto pf = perfis.find({sf, ct});
-                    if (pf == perfis.end())
-                        pf = perfis.emplace(std::make_pair(sf, ct), Perfil{fontes[rng() % std::size(fontes)], tipos[rng() % std::size(tipos)],
-                                                                          campos[rng() % std::size(campos)]}).first;
                     t.funcao = rng() % 10 == 0 ? "04" : "12";
-                    t.subfuncao = subfuncoes[sf];
-                    t.catec = categorias[ct];
-                    t.fonteStn = pf->second.fonte;
-                    t.tipoZelt = pf->second.tipo;
-                    t.siopeId = pf->second.siope;
+                    t.subfuncao = subfuncoes[rng() % std::size(subfuncoes)];
+                    t.catec = categorias[rng() % std::size(categorias)];
+                    catec = category(t.catec);
+                    t.fonteStn = fontes[rng() % std::size(fontes)];
+                    t.tipoZelt = tipos[rng() % std::size(tipos)];
+                    t.siopeId = campos[rng() % std::size(campos)];
                 }
                 const int entity = 1 + (i / int(std::size(kExpense))) % entities;
-                const double dotac = cents(uniform(5000, 900000) * budgetFactor);
-                const int ficha = 1000 + i;
+                const double dotac = amount(uniform(5000, 900000) * budgetFactor);
+                // Varied line numbers of several lengths, so that their text order is not
+                // their numeric order.
+                const int ficha = varied ? (i % 2 ? 900 + i : 90000 + i) : 1000 + i;
                 q.bindAll({{"F", ficha}, {"E", entity}, {"FU", QString::fromLatin1(t.funcao)},
                            {"SF", QString::fromLatin1(t.subfuncao)},
                            {"CF", QStringLiteral("%1.%2.0020.2010").arg(QLatin1String(t.funcao), QLatin1String(t.subfuncao))},
-                           {"CAT", QString::fromLatin1(t.catec)}, {"FC", QString::fromLatin1(t.foncodigo)},
+                           {"CAT", catec}, {"FC", QString::fromLatin1(t.foncodigo)},
                            {"STN", *t.fonteStn ? db::Value(QString::fromLatin1(t.fonteStn)) : db::Value()},
                            {"VG", QString::fromLatin1(t.vingrupo)},
                            {"VC", QString::fromLatin1(t.vincodigo)}, {"D", dotac},
@@ -245,7 +310,7 @@ int main(int argc, char **argv)
                            {"SID", t.siopeId ? db::Value(t.siopeId) : db::Value()},
                            {"X", varied && rng() % 20 == 0 ? QStringLiteral("S") : QStringLiteral("N")}});
                 q.execute();
-                expLines.push_back({ficha, t.catec, dotac});
+                expLines.push_back({ficha, t.catec, catec, dotac});
             }
         }
         const qint64 budgetMs = timer.elapsed();
@@ -263,12 +328,12 @@ int main(int argc, char **argv)
             for (qint64 k = 0; k < revenuePostings; ++k) {
                 const RevLine &l = revLines[size_t(rng() % revLines.size())];
                 const QDate day = first.addDays(randomDay(0));
-                const double v = cents(l.forecast / 12.0 / 8.0 * uniform(0.5, 1.5));
+                const double v = amount(l.forecast / 12.0 / 8.0 * uniform(0.5, 1.5));
                 rec.bindAll({{"F", l.ficha}, {"D", db::Value()}, {"DT", day}, {"V", v}});
                 rec.execute();
                 ++written;
                 if (l.deductionFicha) {
-                    rec.bindAll({{"F", l.deductionFicha}, {"D", l.ficha}, {"DT", day}, {"V", cents(v * 0.2)}});
+                    rec.bindAll({{"F", l.deductionFicha}, {"D", l.ficha}, {"DT", day}, {"V", amount(v * 0.2)}});
                     rec.execute();
                     ++written;
                 }
@@ -282,8 +347,9 @@ int main(int argc, char **argv)
             for (qint64 k = 0; k < commitments; ++k) {
                 const ExpLine &l = expLines[size_t(rng() % expLines.size())];
                 const int d0 = randomDay(0);
-                const double v = cents(l.dotac / 120.0 * uniform(0.2, 1.8));
-                const QString catec = QString::fromLatin1(l.catec);
+                const double v = amount(l.dotac / 120.0 * uniform(0.2, 1.8));
+                // A commitment may name a split twin of its line's category.
+                const QString catec = varied && rng() % 3 == 0 ? category(l.base) : l.catec;
                 const bool reserva = rng() % 50 == 0;
                 emp.bindAll({{"N", int(k + 1)}, {"F", l.ficha}, {"C", catec}, {"DT", first.addDays(d0)}, {"V", v},
                              {"R", reserva ? QStringLiteral("S") : QStringLiteral("N")}});

@@ -90,6 +90,7 @@ Instalacao::Resultado Instalacao::gera(const Opcoes &o)
     imp.destino = &r.relatorios;
     g.defineImpressao(&imp);
     if (o.interceptador) g.defineInterceptador(o.interceptador);
+    g.defineExecucao(o.execucao);
     r.ok = g.GERA_ARQUIVO(r.tela);
     QFile f(r.tela.caminho);
     if (f.open(QIODevice::ReadOnly)) r.csv = f.readAll();

@@ -58,6 +58,7 @@ public:
         shell::Botao respostaOfertas = shell::Botao::Nao;
         QString saida;  // default: <tmp>/siope.csv
         std::function<bool(const QByteArray &)> interceptador;
+        generation::TdmGeradorBimestral::Execucao execucao = generation::TdmGeradorBimestral::Execucao::Memoria;
     };
     Resultado gera(const Opcoes &o);
     QString saidaPadrao() const { return m_dir.path() + QStringLiteral("/siope.csv"); }

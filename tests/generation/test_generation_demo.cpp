@@ -347,3 +347,94 @@ TEST(GenerationDemo, FundebZeroRows)
     EXPECT_EQ(t.text(copia, "PLANILHA"), "32");
     EXPECT_TRUE(t.isNull(copia, "VALOR5"));
 }
+
+namespace {
+
+using Execucao = generation::TdmGeradorBimestral::Execucao;
+
+// One run answered in memory and one with the statements on the server: they must
+// write the same file, byte for byte; the file is returned.
+QByteArray geraPelosDoisCaminhos(Instalacao &inst, Instalacao::Opcoes o)
+{
+    o.execucao = Execucao::Comandos;
+    const auto comandos = inst.gera(o);
+    o.execucao = Execucao::Memoria;
+    const auto memoria = inst.gera(o);
+    EXPECT_TRUE(comandos.ok && memoria.ok) << memoria.mensagens.join(" | ").toStdString();
+    EXPECT_EQ(comandos.csv, memoria.csv);
+    return memoria.csv;
+}
+
+}  // namespace
+
+TEST(GenerationDemo, SubCentAmountsAddedBeforeRounding)
+{
+    Instalacao inst;
+    QStringList sql;
+    // One account forecast at 0.004 in three entities: three rows of the revenue statement.
+    for (int e : {1, 2, 3})
+        sql << QStringLiteral("INSERT INTO RECDIS VALUES (%1, %2, '1999.99.11', '41999992100', 'N', NULL, 0.004, '001', "
+                              "'000', 0, '001', '0001', 1, '1.001.0000')")
+                   .arg(30 + e)
+                   .arg(e);
+    // Three lines of 0.006 on one account and field.
+    for (int f : {301, 302, 303})
+        sql << QStringLiteral("INSERT INTO DESDIS (FICHA, EMPRESA, FUNCAO, SUBFUNCAO, CATEC, FONTE_STN, DOTAC, EXTRA, "
+                              "TIPO_ZELT) VALUES (%1, 1, '12', '362', '3.3.90.40.00', '1.111.0000', 0.006, 'N', 'EF')")
+                   .arg(f);
+    inst.sql(2019, sql);
+    Instalacao::Opcoes o;
+    o.bimestre = 1;
+    const QByteArray csv = geraPelosDoisCaminhos(inst, o);
+    EXPECT_EQ(comConta(csv, "4.19.99.99.21.00").value(0).section(u';', 5), "0,01;0,00;0,00");
+    EXPECT_EQ(comConta(csv, "3.33.90.40.00.00"),
+              QStringList{"V;1;189;3.33.90.40.00.00;SERVIÇOS DE TECNOLOGIA DA INFORMAÇÃO E COMUNICAÇÃO;0,02;0,00;0,00;0,00;0,00"});
+}
+
+TEST(GenerationDemo, SplitCategoriesAndZeroRowsWithoutAField)
+{
+    const QString linha = QStringLiteral(
+        "INSERT INTO DESDIS (FICHA, EMPRESA, FUNCAO, SUBFUNCAO, CATEC, FONTE_STN, DOTAC, EXTRA, TIPO_ZELT, SIOPE_ID) "
+        "VALUES (%1, 1, '12', '%2', '3.1.90.16.00', '1.113.0000', 1000, 'N', 'EF', %3)");
+    Instalacao inst;
+    inst.sql(2019, {
+        // One category and its five parts under a second code, same name and account.
+        "INSERT INTO TABCATEC (CATEC, NOME, CONTA_SIOPE) VALUES ('3.1.90.16.00', 'OUTRAS DESPESAS VARIÁVEIS', '33190160000')",
+        "INSERT INTO TABCATEC (CATEC, NOME, CONTA_SIOPE, CATEGORIA, GRUPO, MODALIDADE, ELEMENTO, DESDOBRO) VALUES "
+        "('319016000', 'OUTRAS DESPESAS VARIÁVEIS', '33190160000', '3', '1', '90', '16', '00')",
+        // A FUNDEB "FO" line without a SIOPE field, committed under the second code.
+        linha.arg(128).arg("361").arg("NULL"),
+        "INSERT INTO DESPES (EMPENHO, FICHA, CATEC, DATAE, VADEM) VALUES (90001, 128, '319016000', '2019-01-20', 1000.50)",
+        // "FO" lines of subfunction 366 (no default field): two without a SIOPE field and
+        // one whose SIOPE_ID SIOPE_TIPO does not know.
+        linha.arg(311).arg("366").arg("NULL"), linha.arg(312).arg("366").arg("NULL"), linha.arg(313).arg("366").arg(7777)});
+    Instalacao::Opcoes o;
+    o.bimestre = 1;
+    const QByteArray csv = geraPelosDoisCaminhos(inst, o);
+    const QStringList linhas = comConta(csv, "3.31.90.16.00.00");
+    // Line 128 is one row of its statements (grouped by the line's category, the
+    // commitment under the second code added in), so one zero "FM" row follows it.
+    EXPECT_EQ(linhas.filter(QStringLiteral("V;1;32;")),
+              (QStringList{"V;1;32;3.31.90.16.00.00;OUTRAS DESPESAS VARIÁVEIS;0,00;0,00;0,00;0,00;0,00",
+                           "V;1;32;3.31.90.16.00.00;OUTRAS DESPESAS VARIÁVEIS;1000,00;1000,50;0,00;0,00;0,00"}));
+    // An empty field matches no earlier zero row: one zero row per line.
+    EXPECT_EQ(linhas.filter(QStringLiteral("V;1;;")),
+              QStringList(3, "V;1;;3.31.90.16.00.00;OUTRAS DESPESAS VARIÁVEIS;0,00;0,00;0,00;0,00;0,00"));
+}
+
+TEST(GenerationDemo, TiesOnSubfunctionAndAccountGoByLine)
+{
+    // Two own lines of subfunction 361 on account 3.3.90.40.00, line 322 without a
+    // SIOPE field (field 7) stored first, line 99 with field 8. The lower line comes
+    // first (by number, not as text), so its field receives the next year's amount
+    // (line 136 of 2020, 84,000.00).
+    Instalacao inst;
+    inst.sql(2019, {"INSERT INTO DESDIS (FICHA, EMPRESA, FUNCAO, SUBFUNCAO, CATEC, FONTE_STN, DOTAC, EXTRA, TIPO_ZELT) "
+                    "VALUES (322, 1, '12', '361', '3.3.90.40.00', '1.111.0000', 20, 'N', 'EF')",
+                    "INSERT INTO DESDIS (FICHA, EMPRESA, FUNCAO, SUBFUNCAO, CATEC, FONTE_STN, DOTAC, EXTRA, TIPO_ZELT, SIOPE_ID) "
+                    "VALUES (99, 1, '12', '361', '3.3.90.40.00', '1.111.0000', 10, 'N', 'EF', 1003)"});
+    const QByteArray csv = geraPelosDoisCaminhos(inst, {});
+    EXPECT_EQ(comConta(csv, "3.33.90.40.00.00"),
+              (QStringList{"V;1;7;3.33.90.40.00.00;SERVIÇOS DE TECNOLOGIA DA INFORMAÇÃO E COMUNICAÇÃO;20,00;0,00;0,00;0,00;0,00",
+                           "V;1;8;3.33.90.40.00.00;SERVIÇOS DE TECNOLOGIA DA INFORMAÇÃO E COMUNICAÇÃO;10,00;0,00;0,00;0,00;84000,00"}));
+}

@@ -1,17 +1,22 @@
 // The expense statements answered in memory must give the same CSV file, byte for
 // byte, as the statements run one by one on the server. Checked on databases drawn
 // at random: lines with random subfunctions, categories, sources (some empty),
-// education types, SIOPE fields, other functions and extra-budgetary lines.
+// education types, SIOPE fields (some unknown), other functions and
+// extra-budgetary lines; categories split under a second code and used by lines
+// and commitments; amounts with fractions of a cent; the entity's state drawn.
 #include "GenerationFixture.h"
 #include "TestSupport.h"
 
 #include "Configuration.h"
+#include "Database.h"
 #include "Session.h"
 #include "UserInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -37,11 +42,46 @@ QByteArray gera(const QString &instalacao, int bimestre, const QString &entidade
     return f.readAll();
 }
 
+// How many rows of the drawn database have each shape the comparison must meet.
+QMap<QString, qint64> formas(const QString &banco)
+{
+    db::Connection c;
+    db::ConnectParams p;
+    p.database = banco;
+    c.open(p);
+    db::Transaction tr(c, db::TransactionOptions::report());
+    const QList<QPair<QString, QString>> consultas = {
+        {"split commitments", "SELECT COUNT(*) FROM DESPES E INNER JOIN DESDIS D ON D.FICHA = E.FICHA "
+                              "INNER JOIN TABCATEC T ON T.CATEC = E.CATEC INNER JOIN TABCATEC U ON U.CATEC = D.CATEC "
+                              "WHERE E.CATEC <> D.CATEC AND T.CONTA_SIOPE = U.CONTA_SIOPE AND D.FUNCAO = '12'"},
+        {"split lines", "SELECT COUNT(*) FROM DESDIS D WHERE D.CATEC NOT LIKE '%.%'"},
+        {"sub-cent amounts", "SELECT COUNT(*) FROM DESPES E WHERE E.VADEM * 100 <> CAST(E.VADEM * 100 AS BIGINT)"},
+        {"FO lines without a field", "SELECT COUNT(*) FROM DESDIS D WHERE D.SIOPE_ID IS NULL AND D.FUNCAO = '12' "
+                                     "AND D.FONTE_STN IN ('1.113.0000', '1.116.0040')"},
+        {"unknown SIOPE_ID", "SELECT COUNT(*) FROM DESDIS D WHERE D.FUNCAO = '12' AND D.SIOPE_ID IS NOT NULL AND "
+                             "NOT EXISTS (SELECT 1 FROM SIOPE_TIPO M WHERE M.SIOPE_ID = D.SIOPE_ID)"},
+        {"ties with different fields", "SELECT COUNT(*) FROM DESDIS A INNER JOIN DESDIS B ON B.SUBFUNCAO = A.SUBFUNCAO "
+                                       "AND B.CATEC = A.CATEC AND B.FICHA > A.FICHA WHERE A.FUNCAO = '12' AND B.FUNCAO = '12' "
+                                       "AND COALESCE(A.SIOPE_ID, 0) <> COALESCE(B.SIOPE_ID, 0)"}};
+    QMap<QString, qint64> r;
+    for (const auto &q : consultas) {
+        db::Query s(tr, q.second);
+        s.execute();
+        r[q.first] = s.next() ? s.value(0).toInt64() : 0;
+    }
+    db::Query e(tr, QStringLiteral("SELECT EST FROM CADCLI"));
+    e.execute();
+    if (e.next()) r[QStringLiteral("state ") + e.value(0).toString()] = 1;
+    tr.commit();
+    return r;
+}
+
 }  // namespace
 
 TEST(GenerationEquivalence, MemoryAndStatementsAgreeOnRandomDatabases)
 {
     using E = generation::TdmGeradorBimestral::Execucao;
+    QSet<QString> estados;
     for (int semente : {101, 202, 303, 404, 505}) {
         QTemporaryDir dir;
         QProcess p;
@@ -53,14 +93,27 @@ TEST(GenerationEquivalence, MemoryAndStatementsAgreeOnRandomDatabases)
         ASSERT_TRUE(p.waitForFinished(300000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         const QString inst = dir.path() + "/ZELT_8";
+        const QMap<QString, qint64> f = formas(inst + "/CIDADES/PORTO_ALVORADA/ARQ2019/ZELT2019.FDB");
+        for (const char *forma : {"split commitments", "split lines", "sub-cent amounts", "FO lines without a field",
+                                     "unknown SIOPE_ID", "ties with different fields"})
+            EXPECT_GT(f.value(QString::fromLatin1(forma)), 0) << forma << ", seed " << semente;
+        for (const QString &k : f.keys())
+            if (k.startsWith("state ")) estados.insert(k);
         for (int bimestre : {2, 6}) {
             for (const QString &entidade : {QString(), QStringLiteral("2")}) {
                 const QByteArray comandos = gera(inst, bimestre, entidade, E::Comandos, dir.path() + "/a.csv");
                 const QByteArray memoria = gera(inst, bimestre, entidade, E::Memoria, dir.path() + "/b.csv");
                 EXPECT_GT(comandos.count("\r\n"), 20) << "seed " << semente;
-                EXPECT_EQ(comandos, memoria) << "seed " << semente << ", bimester " << bimestre << ", entity "
-                                             << entidade.toStdString();
+                if (comandos != memoria) {
+                    const QList<QByteArray> a = comandos.split('\n'), b = memoria.split('\n');
+                    qsizetype i = 0;
+                    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+                    ADD_FAILURE() << "seed " << semente << ", bimester " << bimestre << ", entity " << entidade.toStdString()
+                                  << ": line " << i + 1 << " differs\n  statements: " << a.value(i).trimmed().toStdString()
+                                  << "\n  in memory:  " << b.value(i).trimmed().toStdString();
+                }
             }
         }
     }
+    EXPECT_GE(estados.size(), 3) << QStringList(estados.values()).join(", ").toStdString();
 }

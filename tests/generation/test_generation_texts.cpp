@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace generation;
 
 TEST(GenerationTexts, StateDeductionFilters)
@@ -39,20 +41,45 @@ TEST(GenerationTexts, CodesAmountsAndPeriods)
         const char *texto;
     } valores[] = {{1234.5, u',', "1234,50"}, {-1000.0, u',', "1000,00"}, {0.0, u',', "0,00"},
                    {0.07, u'.', "0.07"},      {-0.004, u',', "0,00"},    {12345678901.99, u',', "12345678901,99"},
-                   {0.1 + 0.2, u',', "0,30"}, {2.675, u',', "2,68"}};  // 2.675 is stored as 2.67499999...
-    for (const auto &v : valores)
-        EXPECT_EQ(formataValorCsv(centavos(v.v), v.sep), QString::fromLatin1(v.texto)) << v.v;
+                   {0.1 + 0.2, u',', "0,30"}, {2.675, u',', "2,68"},  // 2.675 is stored as 2.67499999...
+                   {0.285, u',', "0,29"},     {1.005, u',', "1,01"},  {9.995, u',', "10,00"}, {0.005, u',', "0,01"},
+                   {-0.005, u',', "0,01"},    {0.0049, u',', "0,00"}, {1e20, u',', "100000000000000000000,00"}};
+    for (const auto &v : valores) EXPECT_EQ(formataValorCsv(v.v, v.sep), QString::fromLatin1(v.texto)) << v.v;
 
-    // Cents added one by one stay exact where a double sum drifts.
-    double soma = 0;
-    qint64 somaCentavos = 0;
-    for (int i = 0; i < 100000; ++i) {
-        soma += 0.01;
-        somaCentavos += centavos(0.01);
+    EXPECT_EQ(ULTIMO_DIA_MES(2, 2019), 28);
+    EXPECT_EQ(ULTIMO_DIA_MES(2, 2020), 29);
+    EXPECT_EQ(ULTIMO_DIA_MES(12, 2019), 31);
+    EXPECT_EQ(ULTIMO_DIA_MES(4, 2019), 30);
+}
+
+TEST(GenerationTexts, AmountsAddedAtFullPrecisionAndRoundedOnce)
+{
+    // Parts added as the builders add them (doubles, in order), written once.
+    struct Caso {
+        std::vector<double> partes;
+        const char *texto;
+    } casos[] = {
+        {{0.004, 0.004, 0.004}, "0,01"},          // sub-cent parts reach a cent
+        {{0.006, 0.006, 0.006}, "0,02"},          // ... and stay below the next one
+        {{-0.004, -0.004, -0.004}, "0,01"},       // negative (a deduction) loses its sign
+        {{0.005}, "0,01"},                        // a single half cent, away from zero
+        {{-0.005}, "0,01"},
+        {{0.005, 0.005, 0.005}, "0,02"},          // 0.015 whatever the double's last bit
+        {{1000.004, -0.009}, "1000,00"},          // 999.995
+        {{10.0, -10.004}, "0,00"},
+        {{1500000.0, -0.0025, -0.0025}, "1500000,00"},  // 1499999.995
+        {{0.3333, 0.3333, 0.3334}, "1,00"},
+    };
+    for (const auto &c : casos) {
+        double soma = 0;
+        for (double p : c.partes) soma += p;
+        EXPECT_EQ(formataValorCsv(soma, u','), QString::fromLatin1(c.texto)) << c.texto;
     }
+    // A long double-precision sum drifts in its last bits, not in its cents.
+    double soma = 0;
+    for (int i = 0; i < 100000; ++i) soma += 0.01;
     EXPECT_NE(soma, 1000.0);
-    EXPECT_EQ(formataValorCsv(somaCentavos, u','), "1000,00");
-
+    EXPECT_EQ(formataValorCsv(soma, u','), "1000,00");
     EXPECT_EQ(ULTIMO_DIA_MES(2, 2019), 28);
     EXPECT_EQ(ULTIMO_DIA_MES(2, 2020), 29);
     EXPECT_EQ(ULTIMO_DIA_MES(12, 2019), 31);
@@ -91,14 +118,15 @@ TEST(GenerationTexts, BuilderConditionsAndStatements)
     // Conditions in their order: type, subfunction, entity, then the source filter.
     EXPECT_TRUE(own.contains("    AND (D.FUNCAO = '12')   AND (D.TIPO_ZELT IN ('CR'))     AND (D.SUBFUNCAO = '365')  AND "
                              "(D.EMPRESA = 1)  AND (D.FONTE_STN LIKE '_.001.0000%' OR D.FONTE_STN LIKE '_.111.0000%') "
-                             "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ORDER BY D.SUBFUNCAO, C.CONTA_SIOPE "))
+                             "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ORDER BY D.SUBFUNCAO, C.CONTA_SIOPE, D.FICHA, C.NOME "))
         << own.toStdString();
 
     const QString linked = sqlAcumula(Construtor::Vinculada, "01.01.2019", "31.12.2019", "12", condTipo(""),
                                       condSubfuncao("361", false), condEntidade(""));
     EXPECT_TRUE(linked.contains("    AND (D.SUBFUNCAO = '361')  AND NOT (D.FONTE_STN LIKE '_.001.0000%'")) << linked.toStdString();
+    // Ties on subfunction and account broken by line and category name.
     EXPECT_TRUE(linked.endsWith("AND NOT  (D.FONTE_STN LIKE '_.120.0000')   GROUP BY 1, 2, 3, 4, 5, 6, 7, 8  ORDER BY "
-                                "D.SUBFUNCAO, C.CONTA_SIOPE "))
+                                "D.SUBFUNCAO, C.CONTA_SIOPE, D.FICHA, C.NOME "))
         << linked.toStdString();
 
     const QString next = sqlOrcadoSeguinte(Construtor::Fundeb, "01.01.2019", "31.12.2019", "12", "33190110000",
