@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,6 +104,10 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     spConferir->setObjectName(QStringLiteral("spConferir"));
     spConferir->setText(QStringLiteral("Conferir arquivo"));
     spConferir->setToolTip(QStringLiteral("Confere um arquivo CSV do SIOPE antes do envio"));
+    spConferir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    spConferir->setIconSize(QSize(24, 24));
+    spConferir->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    spConferir->setAutoRaise(true);
     spConferir->setProperty("tag", kTagSemCorFoco);
     spConferir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     spConferir->setStyleSheet(spGera->styleSheet());

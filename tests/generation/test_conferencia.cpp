@@ -172,7 +172,7 @@ TEST_F(Conferencia, BoundsOnWhatIsRead)
     e.csv = QByteArray("x\r\n").repeated(2000);
     const auto r = conferencia::confere(e);
     ASSERT_EQ(int(r.achados.size()), conferencia::kAchadosMaximos + 1);
-    EXPECT_TRUE(r.achados.back().mensagem.startsWith(QStringLiteral("Conferência interrompida")));
+    EXPECT_TRUE(r.achados.front().mensagem.startsWith(QStringLiteral("Conferência interrompida")));
     EXPECT_EQ(r.situacao(), 2);
 
     QTemporaryDir dir;

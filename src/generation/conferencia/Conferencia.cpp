@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace conferencia {
 
@@ -488,6 +490,10 @@ Resultado confere(const Entrada &e)
         r.anterior = e.nomeAnterior;
         confereAnterior(leitura, *e.anterior, c);
     }
+    // In the order of the file: what concerns the whole file first, accounts that
+    // are no longer in it last.
+    auto ordem = [](const Achado &a) { return a.linha > 0 ? a.linha : a.conta.isEmpty() ? 0 : std::numeric_limits<int>::max(); };
+    std::stable_sort(r.achados.begin(), r.achados.end(), [&](const Achado &a, const Achado &b) { return ordem(a) < ordem(b); });
     return r;
 }
 
