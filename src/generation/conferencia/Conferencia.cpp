@@ -222,7 +222,8 @@ Leitura le(const QByteArray &bytes, Coletor &c)
             c.acha(Gravidade::Erro, l, QStringLiteral("Linha de receita depois das linhas de despesa: as receitas vêm primeiro."));
         if (l.digitos.isEmpty())
             c.acha(Gravidade::Erro, l, QStringLiteral("Código \"%1\" fora da forma 9.99.99.99.99.99.").arg(l.conta));
-        if (l.tipo == Tipo::Despesa && (l.campo.isEmpty() || l.campo.size() > 6 || !QRegularExpression(QStringLiteral("^\\d+$")).match(l.campo).hasMatch()))
+        static const QRegularExpression numero(QStringLiteral("^\\d{1,6}$"));
+        if (l.tipo == Tipo::Despesa && !numero.match(l.campo).hasMatch())
             c.acha(Gravidade::Erro, l, QStringLiteral("Campo do SIOPE \"%1\" não é um número.").arg(l.campo));
 
         bool inteira = !l.digitos.isEmpty();
