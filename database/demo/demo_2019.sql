@@ -83,7 +83,8 @@ INSERT INTO DESPES (EMPENHO, FICHA, CATEC, DATAE, VADEM, HISTORICO) VALUES (9000
 INSERT INTO DESLIQ (EMPENHO, FICHA, CATEC, DTLAN, VALOR) VALUES (90002, 103, '3.3.90.39.05', '2019-06-28', 22500.00);
 INSERT INTO DESPAG (EMPENHO, FICHA, CATEC, DTLAN, VALOR) VALUES (90002, 103, '3.3.90.39.05', '2019-07-05', 22500.00);
 
-/* Every other line with an appropriation: a commitment on the 5th of each month,
+/* Every other line with an appropriation (113 only holds the appropriation of
+   line 103's split category): a commitment on the 5th of each month,
    liquidated on the 15th (90% in December) and paid on the 25th (80% of what was
    liquidated in November and December). */
 SET TERM ^ ;
@@ -97,7 +98,7 @@ EXECUTE BLOCK AS
   DECLARE PAG NUMERIC(15,2);
   DECLARE DIA DATE;
 BEGIN
-  FOR SELECT FICHA, CATEC, DOTAC FROM DESDIS WHERE DOTAC > 0 AND FICHA <> 109 ORDER BY FICHA INTO :FICHA, :CATEC, :DOTAC DO
+  FOR SELECT FICHA, CATEC, DOTAC FROM DESDIS WHERE DOTAC > 0 AND FICHA NOT IN (109, 113) ORDER BY FICHA INTO :FICHA, :CATEC, :DOTAC DO
   BEGIN
     M = 1;
     WHILE (M <= 12) DO
@@ -114,6 +115,11 @@ BEGIN
   END
 END^
 SET TERM ; ^
-INSERT INTO DESPES (EMPENHO, FICHA, CATEC, DATAE, VADEM, HISTORICO) VALUES (12307, 123, '3.3.90.39.00', '2019-07-20', -5000.00, 'Anulação de empenho');
+/* A partial annulment of July's commitment of line 123, after its payment and
+   liquidation were reversed by the same amount: paid, liquidated and committed stay
+   in that order, as SIOPE's consistency filters require. */
+INSERT INTO DESPAG (EMPENHO, FICHA, CATEC, DTLAN, VALOR) VALUES (12307, 123, '3.3.90.39.00', '2019-07-30', -5000.00);
+INSERT INTO DESLIQ (EMPENHO, FICHA, CATEC, DTLAN, VALOR) VALUES (12307, 123, '3.3.90.39.00', '2019-07-30', -5000.00);
+INSERT INTO DESPES (EMPENHO, FICHA, CATEC, DATAE, VADEM, HISTORICO) VALUES (12307, 123, '3.3.90.39.00', '2019-07-30', -5000.00, 'Anulação de empenho');
 
 COMMIT;

@@ -6,6 +6,7 @@
 #include "Imagens.h"
 #include "Inicio.h"
 
+#include "ConferirArquivo.h"
 #include "GerarBimestral.h"
 #include "JanelasParametros.h"
 #include "Relacionar.h"
@@ -22,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,6 +101,18 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     ll->setContentsMargins(4, 4, 4, 4);
     ll->addWidget(grupo);
     ll->addWidget(spGera);
+    spConferir = new QToolButton(lateral);
+    spConferir->setObjectName(QStringLiteral("spConferir"));
+    spConferir->setText(QStringLiteral("Conferir arquivo"));
+    spConferir->setToolTip(QStringLiteral("Confere um arquivo CSV do SIOPE antes do envio"));
+    spConferir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    spConferir->setIconSize(QSize(24, 24));
+    spConferir->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    spConferir->setAutoRaise(true);
+    spConferir->setProperty("tag", kTagSemCorFoco);
+    spConferir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    spConferir->setStyleSheet(spGera->styleSheet());
+    ll->addWidget(spConferir);
     ll->addStretch();
 
     // Centre: the panel until the first child window, then the frame.
@@ -179,6 +193,7 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::SpeedButton1Click);
     connect(spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::spGeraClick);
+    connect(spConferir, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::spConferirClick);
 
     resize(1100, 720);
 }
@@ -275,6 +290,12 @@ void TfrmPrincipalSIOPE2019::spGeraClick()
 {
     ABRE<generation::ui::TfrmGerarBimestral>(frmGerarBimestral,
                                              [this] { return new generation::ui::TfrmGerarBimestral(m_dm); });
+}
+
+void TfrmPrincipalSIOPE2019::spConferirClick()
+{
+    generation::ui::TfrmConferirArquivo janela(m_dm, this);
+    janela.exec();
 }
 
 void TfrmPrincipalSIOPE2019::mnuVinculosClick()

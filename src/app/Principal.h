@@ -53,6 +53,7 @@ public:
     void FECHA_FORM(QWidget *janela);
 
     void spGeraClick();
+    void spConferirClick();  // "Conferir arquivo"
     void mnuVinculosClick();
     void mnuRecursosClick();
     void mnuFuncao365Click();
@@ -63,6 +64,7 @@ public:
     QMdiArea *mdi;
     QToolButton *SpeedButton1;
     QToolButton *spGera;
+    QToolButton *spConferir;
     QLabel *painel[4];
     QMenu *menuParametros;
     QMenu *menuRelacionamento;

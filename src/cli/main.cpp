@@ -4,8 +4,11 @@
 //             [--sem-despesas] [--relatorios PASTA] [--nao-importadas sim|nao|perguntar]
 //             [--separador-decimal ,] --usuario NOME --codigo CODIGO [--instalacao PASTA]
 //   siope-cli pacote ARQUIVO.XML [--csv]
+//   siope-cli conferir ARQUIVO.csv [--anterior ARQUIVO.csv] [--instalacao PASTA | --tabdef PASTA]
 //
-// The exit status is 0 only when the run ended with its success message.
+// The exit status of gerar is 0 only when the run ended with its success message;
+// conferir exits with 0 (no finding), 1 (warnings only) or 2 (errors).
+#include "Conferencia.h"
 #include "GeradorBimestral.h"
 #include "RelatoriosGeracao.h"
 #include "InterfaceTerminal.h"
@@ -15,6 +18,7 @@
 #include "Errors.h"
 #include "MemError.h"
 #include "PrintPacket.h"
+#include "Configuration.h"
 #include "Session.h"
 
 #include <QCommandLineParser>
@@ -139,6 +143,43 @@ int pacote(const QStringList &args)
     return 0;
 }
 
+int conferir(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Confere um arquivo CSV do SIOPE antes do envio. Saída: 0 sem problemas, "
+                                               "1 só avisos, 2 erros."));
+    p.addHelpOption();
+    p.addOption({QStringLiteral("anterior"), QStringLiteral("Arquivo do bimestre anterior, do mesmo ano e escopo."),
+                 QStringLiteral("arquivo")});
+    p.addOption({QStringLiteral("instalacao"),
+                 QStringLiteral("Pasta da instalação (onde está o ZELT.INI): os leiautes da sua pasta TABDEF."),
+                 QStringLiteral("pasta")});
+    p.addOption({QStringLiteral("tabdef"), QStringLiteral("Pasta dos leiautes SIOPE_RECEITA_2016.XML e SIOPE_DESPESA_2017.XML."),
+                 QStringLiteral("pasta")});
+    p.addPositionalArgument(QStringLiteral("arquivo"), QStringLiteral("Arquivo CSV a conferir."));
+    p.process(args);
+    if (p.positionalArguments().size() != 1) return falha(QStringLiteral("Informe um arquivo CSV."), 2);
+
+    QString tabdef = p.value(QStringLiteral("tabdef"));
+    const QString instalacao = p.value(QStringLiteral("instalacao"));
+    if (tabdef.isEmpty() && !instalacao.isEmpty()) {
+        if (!QFileInfo::exists(instalacao + QStringLiteral("/ZELT.INI")))
+            return falha(QStringLiteral("ZELT.INI não encontrado em %1.").arg(instalacao), 2);
+        tabdef = shell::Configuracao(shell::Ambiente::doProcesso(instalacao)).RetornaCaminho(QStringLiteral("TD"));
+    }
+    const conferencia::Resultado r =
+        conferencia::confereArquivo(p.positionalArguments().first(), tabdef, p.value(QStringLiteral("anterior")));
+
+    QFile f;
+    f.open(stdout, QIODevice::WriteOnly);
+    QTextStream out(&f);
+    for (const conferencia::Achado &a : r.achados)
+        out << (a.gravidade == conferencia::Gravidade::Erro ? "ERRO: " : "AVISO: ") << a.texto() << '\n';
+    if (!r.anterior.isEmpty()) out << "Comparado com: " << r.anterior << '\n';
+    out << r.resumo() << '\n';
+    return r.situacao();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -152,12 +193,13 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("siope-cli"));
     QStringList args = app.arguments();
     const QString verbo = args.size() > 1 ? args[1] : QString();
-    if (verbo == u"gerar" || verbo == u"pacote") args.removeAt(1);
+    if (verbo == u"gerar" || verbo == u"pacote" || verbo == u"conferir") args.removeAt(1);
     try {
         if (verbo == u"gerar") return gerar(app, args);
         if (verbo == u"pacote") return pacote(args);
+        if (verbo == u"conferir") return conferir(args);
     } catch (const shell::Erro &e) {
         return falha(e.texto(), 2);
     }
-    return falha(QStringLiteral("uso: siope-cli gerar|pacote ... (--help depois do verbo para as opções)"), 2);
+    return falha(QStringLiteral("uso: siope-cli gerar|pacote|conferir ... (--help depois do verbo para as opções)"), 2);
 }

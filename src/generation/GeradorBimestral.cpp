@@ -163,6 +163,7 @@ struct TdmGeradorBimestral::Impl {
     bool emMemoria = true;
     std::optional<QString> nomeCliente;  // the reports' header line, read at the first report
     std::unique_ptr<DespesaMemoria> memoriaAtual, memoriaSeguinte;
+    conferencia::ResultadoGeracao *conferido = nullptr;  // where a finished run leaves its check
 
     DespesaMemoria &memoria(bool seguinte)
     {
@@ -834,6 +835,7 @@ struct TdmGeradorBimestral::Impl {
             return false;
         }
         csv.reset();
+        if (conferido) *conferido = conferencia::aposGeracao({PathCSV, pastaDados, pastaTabdef, {ANO, b, ent, receitas, despesas}});
 
         if (tela.ESTA_MARCADO(Caixa::Imprimir)) {
             const int rec = PREPARA_RELATORIO_RECEITA();
@@ -871,6 +873,8 @@ bool TdmGeradorBimestral::GERA_ARQUIVO(TTela &tela)
     Impl run(m_dm, m_ui, tela, m_impressao, m_separadorDecimal);
     run.interceptaLinha = m_interceptaLinha;
     run.emMemoria = m_execucao == Execucao::Memoria;
+    m_conferencia = {};
+    run.conferido = &m_conferencia;
     try {
         return run.GERA_ARQUIVO();
     } catch (const shell::OperacaoCancelada &) {

@@ -6,6 +6,7 @@
 // file SIOPE imports. It owns no window and no global state: a worker thread runs
 // it with a session (and connections) of its own.
 
+#include "Historico.h"
 #include "Relatorios.h"
 #include "Tela.h"
 
@@ -49,6 +50,10 @@ public:
     // True when an education line of subfunction 366, 367 or 368 lacks its SIOPE field.
     bool VERIFICA_366();
 
+    // The last finished run's copy in the history and the check of its file; empty
+    // after a run that did not finish.
+    const conferencia::ResultadoGeracao &ultimaConferencia() const { return m_conferencia; }
+
     struct Impl;
 
 private:
@@ -58,6 +63,7 @@ private:
     QChar m_separadorDecimal;
     std::function<bool(const QByteArray &)> m_interceptaLinha;
     Execucao m_execucao = Execucao::Memoria;
+    conferencia::ResultadoGeracao m_conferencia;
 };
 
 }  // namespace generation

@@ -56,6 +56,7 @@ void Layout::load(const QString &path, Fields fields)
     m_table.clearFields();
     m_codes.clear();
     m_accounts.clear();
+    m_selectable.clear();
     if (fields == Fields::Declared) m_table.setFields(layoutFields());
     m_table.loadFromFile(path);
     const int codigo = m_table.requireField(QStringLiteral("CODIGO"));
@@ -66,7 +67,9 @@ void Layout::load(const QString &path, Fields fields)
         if (r.state == mem::RowState::Deleted) continue;
         const QString code = r.values[size_t(codigo)].toString();
         m_codes.insert(code);
-        if (isAccountKey(r.values[size_t(chave)].toString())) m_accounts.insert(code);
+        const QString key = r.values[size_t(chave)].toString();
+        if (isAccountKey(key)) m_accounts.insert(code);
+        if (isSelectableLine(key)) m_selectable.insert(code);
     }
 }
 

@@ -53,10 +53,12 @@ public:
     bool isRelatableAccount(const QString &code) const { return m_accounts.contains(code); }
     // Revenue code present: a line whose CODIGO equals the code, whatever its CHAVE.
     bool hasCode(const QString &code) const { return m_codes.contains(code); }
+    // Selectable line: a line whose CODIGO equals the code and whose CHAVE is neither empty nor "N".
+    bool isSelectableCode(const QString &code) const { return m_selectable.contains(code); }
 
 private:
     mem::Table m_table;
-    QSet<QString> m_codes, m_accounts;
+    QSet<QString> m_codes, m_accounts, m_selectable;
 };
 
 // Writes a layout file (UTF-8 packet with the five fields) from a list of lines.

@@ -168,7 +168,7 @@ TEST_F(DemoDatabase, ProgramUserHasItsRightsAndOthersNone)
     Connection user;
     user.open(p);
     EXPECT_EQ(one(user, "SELECT CURRENT_ROLE R FROM RDB$DATABASE").s("R"), QStringLiteral("ROLENAME"));
-    EXPECT_EQ(one(user, "SELECT COUNT(*) N FROM DESPESA_NIVEL('01.01.2019','31.12.2019')").cols.at("N").toInt64(), 33);  // 32 lines and one split category
+    EXPECT_EQ(one(user, "SELECT COUNT(*) N FROM DESPESA_NIVEL('01.01.2019','31.12.2019')").cols.at("N").toInt64(), 34);  // 33 lines and one split category
     EXPECT_EQ(user.execute("UPDATE TABCATEC SET CONTA_SIOPE = CONTA_SIOPE WHERE CATEC = '3.3.90.30.00'"), 1);
 
     p.user = QStringLiteral("VISITANTE");

@@ -92,6 +92,7 @@ Instalacao::Resultado Instalacao::gera(const Opcoes &o)
     if (o.interceptador) g.defineInterceptador(o.interceptador);
     g.defineExecucao(o.execucao);
     r.ok = g.GERA_ARQUIVO(r.tela);
+    r.conferencia = g.ultimaConferencia();
     QFile f(r.tela.caminho);
     if (f.open(QIODevice::ReadOnly)) r.csv = f.readAll();
     r.mensagens = ui.textos();

@@ -50,6 +50,7 @@ public:
         QStringList mensagens;
         generation::TelaMemoria tela;
         QStringList relatorios;  // data files of the reports asked for
+        conferencia::ResultadoGeracao conferencia;  // the history copy and the check of the file
     };
     struct Opcoes {
         int bimestre = 6;

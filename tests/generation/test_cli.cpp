@@ -1,11 +1,13 @@
 // siope-cli as a script runs it: exit statuses, messages on standard error, and
 // offers that never wait on a standard input that is not a terminal.
 #include "GenerationFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -99,4 +101,43 @@ TEST(Cli, PrintsAPacket)
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(out.startsWith("TIPO;CODIGO;DESCRICAO;CHAVE;TAG")) << out.left(200).toStdString();
     EXPECT_TRUE(out.contains("33190110000"));
+}
+
+TEST(Cli, ConferirExitStatuses)
+{
+    QTemporaryDir dir;
+    auto grava = [&](const char *nome, const QByteArray &texto) {
+        QFile f(dir.filePath(QString::fromLatin1(nome)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+        return f.fileName();
+    };
+    const QString limpo = grava("limpo.csv", "V;1;32;3.33.90.39.00.00;X;100,00;90,00;80,00;70,00;0,00\r\n");
+    const QString aviso = grava("aviso.csv", "V;1;8;3.33.90.39.05.00;X;0,00;22500,00;22500,00;22500,00;0,00\r\n");
+    const QString erro = grava("erro.csv", "V;1;32;3.33.90.39.00.00;X;400000,00;373000,00;374850,00;362880,00;0,00\r\n");
+    const QString baixou = grava("baixou.csv", "V;1;32;3.33.90.39.00.00;X;100,00;95,00;80,00;70,00;0,00\r\n");
+    const QString tabdef = testsupport::Demo::installation() + "/TABDEF";
+    struct Caso {
+        QStringList args;
+        int codigo;
+        const char *saida;
+    } casos[] = {
+        {{"conferir", limpo, "--tabdef", tabdef}, 0, "Nenhum problema encontrado."},
+        {{"conferir", aviso, "--instalacao", testsupport::Demo::installation()}, 1,
+         "AVISO: Linha 1, campo 8, conta 3.33.90.39.05.00: Empenhado (22.500,00) maior que a dotação atualizada (0,00)."},
+        {{"conferir", erro, "--tabdef", tabdef}, 2, "ERRO: Linha 1, campo 32, conta 3.33.90.39.00.00: Liquidado"},
+        {{"conferir", limpo, "--tabdef", tabdef, "--anterior", baixou}, 1, "Empenhado baixou de 95,00"},
+        {{"conferir", limpo}, 1, "Leiautes não informados"},
+        {{"conferir", dir.filePath("nao-existe.csv"), "--tabdef", tabdef}, 2, "Arquivo não encontrado"},
+        {{"conferir"}, 2, ""},
+        {{"conferir", limpo, "--instalacao", dir.filePath("nada")}, 2, ""},
+    };
+    for (const auto &c : casos) {
+        QProcess p;
+        p.start(QStringLiteral(SIOPE_CLI), c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), c.codigo) << c.args.join(' ').toStdString() << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.saida))) << out.toStdString();
+    }
 }

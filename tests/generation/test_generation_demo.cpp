@@ -108,13 +108,16 @@ TEST(GenerationDemo, HandCheckedLines)
     EXPECT_EQ(comConta(csv, "3.33.90.36.00.00"),
               QStringList{"V;1;21;3.33.90.36.00.00;OUTROS SERVIÇOS DE TERCEIROS - PESSOA FÍSICA;45000,00;24500,50;18500,50;18000,00;42400,00"});
     // FUNDEB: "FM" and "FO" lines of field 32 stay apart; the "FO" account 3.3.90.39
-    // (with its 20,000.00 annulment) is one row.
+    // (with its 20,000.00 appropriation annulment and a 5,000.00 commitment annulment
+    // after reversed payment and liquidation) is one row.
     const QStringList f32 = comConta(csv, "3.33.90.39.00.00").filter(QStringLiteral("V;1;32;"));
-    EXPECT_EQ(f32, QStringList{"V;1;32;3.33.90.39.00.00;OUTROS SERVIÇOS DE TERCEIROS - PESSOA JURÍDICA;400000,00;373000,00;374850,00;362880,00;445200,00"});
+    EXPECT_EQ(f32, QStringList{"V;1;32;3.33.90.39.00.00;OUTROS SERVIÇOS DE TERCEIROS - PESSOA JURÍDICA;400000,00;373000,00;369850,00;357880,00;445200,00"});
     // Pre-school line with type "EF" (line 106) reaches no 365 call: field 11 holds line 105 only.
     EXPECT_TRUE(comConta(csv, "3.33.90.30.00.00").filter(QStringLiteral("V;1;11;")).value(0).contains(";145000,00;130500,00;"));
-    // The split category is its own account, under the line's SIOPE field 8.
-    EXPECT_TRUE(comConta(csv, "3.33.90.39.05.00").value(0).startsWith("V;1;8;"));
+    // The split category is its own account, under the line's SIOPE field 8, beside
+    // the appropriation of line 113.
+    EXPECT_EQ(comConta(csv, "3.33.90.39.05.00"),
+              QStringList{"V;1;8;3.33.90.39.05.00;SERVIÇOS TÉCNICOS PROFISSIONAIS;25000,00;22500,00;22500,00;22500,00;26500,00"});
 }
 
 TEST(GenerationDemo, StatusListGaugesAndOffers)
@@ -437,4 +440,42 @@ TEST(GenerationDemo, TiesOnSubfunctionAndAccountGoByLine)
     EXPECT_EQ(comConta(csv, "3.33.90.40.00.00"),
               (QStringList{"V;1;7;3.33.90.40.00.00;SERVIÇOS DE TECNOLOGIA DA INFORMAÇÃO E COMUNICAÇÃO;20,00;0,00;0,00;0,00;0,00",
                            "V;1;8;3.33.90.40.00.00;SERVIÇOS DE TECNOLOGIA DA INFORMAÇÃO E COMUNICAÇÃO;10,00;0,00;0,00;0,00;84000,00"}));
+}
+
+TEST(GenerationDemo, HistoryKeptAndFoundOnTheNextRun)
+{
+    Instalacao inst;
+    Instalacao::Opcoes o;
+    o.bimestre = 5;
+    const auto r5 = inst.gera(o);
+    ASSERT_TRUE(r5.ok);
+    const QString copia5 = r5.conferencia.copia;
+    EXPECT_TRUE(copia5.startsWith(inst.dados() + "HISTORICO_SIOPE/SIOPE_2019_B5_CONSOLIDADO_RD_")) << copia5.toStdString();
+    QFile f(copia5);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), r5.csv);
+    EXPECT_TRUE(r5.conferencia.conferencia.anterior.isEmpty());
+    QStringList avisos5;
+    for (const auto &a : r5.conferencia.conferencia.achados) avisos5 << a.mensagem;
+    EXPECT_TRUE(avisos5.filter("Não há arquivo do 4º bimestre de 2019").size() == 1) << avisos5.join('\n').toStdString();
+
+    // The sixth bimester is compared with the fifth without being told; an entity's
+    // run is another scope and does not count.
+    Instalacao::Opcoes e = o;
+    e.entidade = "4";
+    e.bimestre = 5;
+    ASSERT_TRUE(inst.gera(e).ok);
+    o.bimestre = 6;
+    const auto r6 = inst.gera(o);
+    ASSERT_TRUE(r6.ok);
+    EXPECT_EQ(r6.conferencia.conferencia.anterior, copia5);
+
+    // The demo's sixth bimester is clean but for the two accounts the demo relates
+    // outside the layouts on purpose (the left-out lists).
+    QStringList achados;
+    for (const auto &a : r6.conferencia.conferencia.achados) achados << a.texto();
+    EXPECT_EQ(r6.conferencia.conferencia.erros(), 0) << achados.join('\n').toStdString();
+    ASSERT_EQ(achados.size(), 2) << achados.join('\n').toStdString();
+    EXPECT_TRUE(achados[0].contains("conta 4.19.99.99.11.00: Conta não existe no leiaute de receita")) << achados[0].toStdString();
+    EXPECT_TRUE(achados[1].contains("campo 14, conta 3.33.90.14.99.00: Conta não existe no leiaute de despesa")) << achados[1].toStdString();
 }

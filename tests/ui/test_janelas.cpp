@@ -5,10 +5,12 @@
 #include "InstalacaoDemo.h"
 
 #include "AguardeVista.h"
+#include "ConferirArquivo.h"
 #include "Dialogos.h"
 #include "Inicio.h"
 #include "JanelasParametros.h"
 #include "GerarBimestral.h"
+#include "PainelConferencia.h"
 #include "PesquisaEmpresa.h"
 #include "Principal.h"
 
@@ -368,7 +370,49 @@ TEST_F(Janelas, GeracaoNoBancoDemo)
     EXPECT_EQ(w->lblStatus->text(), QString());
     EXPECT_GT(QFileInfo(csv).size(), 0);
     EXPECT_EQ(shell::leIni(dm().cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")), csv);
+    // The check of the file under the status list: the demo's two left-out accounts and
+    // no fifth bimester in the history.
+    EXPECT_TRUE(w->painelConferencia->isVisible());
+    EXPECT_EQ(w->painelConferencia->lblResumo->text(), QStringLiteral("Conferência do arquivo: 3 avisos."));
+    EXPECT_EQ(w->painelConferencia->lstAchados->topLevelItemCount(), 3);
+    EXPECT_TRUE(w->painelConferencia->lblArquivos->text().contains(QStringLiteral("HISTORICO_SIOPE")));
     captura(&p, QStringLiteral("gerar-depois-da-geracao"));
+}
+
+TEST_F(Janelas, ConferirArquivoMostraOsAchados)
+{
+    TfrmPrincipalSIOPE2019 p(dm());
+    p.resize(1100, 760);
+    p.show();
+    auto grava = [&](const QString &nome, const QByteArray &texto) {
+        QFile f(inst.dir.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+        return f.fileName();
+    };
+    const QString csv = grava(QStringLiteral("conferir.csv"),
+                              "V;1;1;4.17.18.01.21.00;COTA-PARTE DO FPM;9800000,00;9800000,04;0,00\r\n"
+                              "V;1;1;4.95.17.18.01.21;DEDU\xc7\xc3O DO FPM PARA O FUNDEB;1960000,00;9900000,00;0,00\r\n"
+                              "V;1;32;3.33.90.39.00.00;OUTROS SERVI\xc7OS;400000,00;373000,00;374850,00;362880,00;0,00\r\n"
+                              "V;1;32;3.33.90.39.00.00;OUTROS SERVI\xc7OS;400000,00;373000,00;369850,00;357880,00;0,00\r\n"
+                              "V;1;8;3.33.90.39.05.00;SERVI\xc7OS T\xc9CNICOS;0,00;22500,00;22500,00;22500,00;0,00\r\n"
+                              "V;1;14;3.33.90.14.99.00;DI\xc1RIAS;8000,00;7200,00;7140,00;6912,00;0,00\r\n");
+    const QString anterior = grava(QStringLiteral("anterior.csv"),
+                                   "V;1;1;4.17.18.01.21.00;COTA-PARTE DO FPM;9800000,00;9900000,00;0,00\r\n"
+                                   "V;1;7;3.31.90.11.00.00;VENCIMENTOS;2550000,00;2160000,00;2142000,00;2073600,00;0,00\r\n");
+    bool visto = false;
+    naProximaModal<generation::ui::TfrmConferirArquivo>([&](generation::ui::TfrmConferirArquivo *w) {
+        w->edArquivo->setText(csv);
+        w->edAnterior->setText(anterior);
+        QTest::mouseClick(w->btnConferir, Qt::LeftButton);
+        EXPECT_EQ(w->painel->lblResumo->text(), QStringLiteral("Conferência do arquivo: 3 erros e 4 avisos."));
+        EXPECT_EQ(w->painel->lstAchados->topLevelItemCount(), 7);
+        captura(w, QStringLiteral("conferir-arquivo"));
+        visto = true;
+        w->accept();
+    });
+    QTest::mouseClick(p.spConferir, Qt::LeftButton);
+    EXPECT_TRUE(visto);
 }
 
 TEST_F(Janelas, GeracaoComErroReabilitaOBotao)

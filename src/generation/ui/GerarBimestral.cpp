@@ -1,4 +1,5 @@
 #include "GerarBimestral.h"
+#include "PainelConferencia.h"
 
 #include "AguardeVista.h"
 #include "Dialogos.h"
@@ -285,6 +286,9 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     corpo->addLayout(lChecks);
     corpo->addWidget(lblStatus);
     corpo->addWidget(lstStatus, 1);
+    painelConferencia = new PainelConferencia(this);
+    painelConferencia->hide();
+    corpo->addWidget(painelConferencia, 1);
     corpo->addLayout(legenda);
     corpo->addLayout(lGauges);
     corpo->addLayout(lBotoes);
@@ -416,6 +420,7 @@ void TfrmGerarBimestral::btnGeraArqClick()
 {
     if (rodando()) return;
     lstStatus->clear();
+    painelConferencia->hide();
     if (!VERIFICA_TELA()) return;
     iniciaGeracao();
 }
@@ -433,10 +438,11 @@ void TfrmGerarBimestral::iniciaGeracao()
     auto tela = std::make_shared<TelaJanela>(this);
     auto erro = std::make_shared<std::exception_ptr>();
     auto concluida = std::make_shared<bool>(false);
+    auto conferido = std::make_shared<conferencia::ResultadoGeracao>();
     shell::Tdm *dm = &m_dm;
     IImpressaoGeracao *impressao = g_impressao;
 
-    m_thread = QThread::create([tela, erro, concluida, dm, impressao] {
+    m_thread = QThread::create([tela, erro, concluida, conferido, dm, impressao] {
         shell::ui::InterfaceEntreThreads ui(dm->ui);
         try {
             // A session of its own: connections are not shared between threads.
@@ -449,12 +455,19 @@ void TfrmGerarBimestral::iniciaGeracao()
                 gerador.defineImpressao(ponte.get());
             }
             *concluida = gerador.GERA_ARQUIVO(*tela);
+            *conferido = gerador.ultimaConferencia();
         } catch (...) {
             *erro = std::current_exception();
         }
     });
     m_thread->setObjectName(QStringLiteral("geracao"));
-    connect(m_thread, &QThread::finished, this, [this, erro, concluida] { fimGeracao(*concluida, *erro); });
+    connect(m_thread, &QThread::finished, this, [this, erro, concluida, conferido] {
+        if (*concluida) {
+            painelConferencia->mostra(conferido->conferencia, conferido->copia);
+            painelConferencia->show();
+        }
+        fimGeracao(*concluida, *erro);
+    });
     travaEntradas(true);
     m_thread->start();
 }

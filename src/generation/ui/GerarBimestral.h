@@ -35,6 +35,8 @@ class IImpressaoGeracao;
 
 namespace generation::ui {
 
+class PainelConferencia;
+
 class TfrmGerarBimestral : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +78,7 @@ public:
     QProgressBar *GTodos;
     QPushButton *btnGeraArq;
     QPushButton *btnVisualizar;
+    PainelConferencia *painelConferencia;  // the check of the file, after a finished run
 
 signals:
     // The run has ended (also after an error); `concluida` is GERA_ARQUIVO's result.

@@ -1,0 +1,89 @@
+#include "ConferirArquivo.h"
+
+#include "PainelConferencia.h"
+
+#include "Conferencia.h"
+#include "Historico.h"
+#include "IniFile.h"
+#include "Session.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace generation::ui {
+
+TfrmConferirArquivo::TfrmConferirArquivo(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("frmConferirArquivo"));
+    setWindowTitle(QStringLiteral("Conferir Arquivo do SIOPE"));
+
+    edArquivo = new QLineEdit(this);
+    edArquivo->setObjectName(QStringLiteral("edArquivo"));
+    btnArquivo = new QToolButton(this);
+    btnArquivo->setText(QStringLiteral("..."));
+    edAnterior = new QLineEdit(this);
+    edAnterior->setObjectName(QStringLiteral("edAnterior"));
+    edAnterior->setPlaceholderText(QStringLiteral("(opcional) arquivo do bimestre anterior, do mesmo ano e entidade"));
+    btnAnterior = new QToolButton(this);
+    btnAnterior->setText(QStringLiteral("..."));
+
+    auto *grade = new QGridLayout;
+    grade->addWidget(new QLabel(QStringLiteral("Arquivo a conferir:"), this), 0, 0);
+    grade->addWidget(edArquivo, 0, 1);
+    grade->addWidget(btnArquivo, 0, 2);
+    grade->addWidget(new QLabel(QStringLiteral("Bimestre anterior:"), this), 1, 0);
+    grade->addWidget(edAnterior, 1, 1);
+    grade->addWidget(btnAnterior, 1, 2);
+
+    painel = new PainelConferencia(this);
+    btnConferir = new QPushButton(QStringLiteral("Conferir"), this);
+    btnConferir->setObjectName(QStringLiteral("btnConferir"));
+    btnConferir->setDefault(true);
+    btnFechar = new QPushButton(QStringLiteral("Fechar"), this);
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(btnConferir);
+    botoes->addWidget(btnFechar);
+
+    auto *l = new QVBoxLayout(this);
+    l->addLayout(grade);
+    l->addWidget(painel, 1);
+    l->addLayout(botoes);
+    resize(820, 460);
+
+    // The file of the last generation, as the generation window remembers it.
+    edArquivo->setText(shell::leIni(m_dm.cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")));
+
+    connect(btnArquivo, &QToolButton::clicked, this, [this] {
+        escolhe(edArquivo, QStringLiteral("Arquivo a Conferir"), QFileInfo(edArquivo->text()).path());
+    });
+    connect(btnAnterior, &QToolButton::clicked, this, [this] {
+        escolhe(edAnterior, QStringLiteral("Arquivo do Bimestre Anterior"),
+                conferencia::pastaHistorico(m_dm.cfg.RetornaCaminho(QStringLiteral("D"))));
+    });
+    connect(btnConferir, &QPushButton::clicked, this, &TfrmConferirArquivo::btnConferirClick);
+    connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TfrmConferirArquivo::escolhe(QLineEdit *destino, const QString &titulo, const QString &pasta)
+{
+    const QString f = QFileDialog::getOpenFileName(this, titulo, pasta, QStringLiteral("Arquivo CSV (*.csv);;Todos (*)"));
+    if (!f.isEmpty()) destino->setText(QDir::toNativeSeparators(f));
+}
+
+void TfrmConferirArquivo::btnConferirClick()
+{
+    const conferencia::Resultado r = conferencia::confereArquivo(
+        edArquivo->text().trimmed(), m_dm.cfg.RetornaCaminho(QStringLiteral("TD")), edAnterior->text().trimmed());
+    painel->mostra(r);
+}
+
+}  // namespace generation::ui

@@ -1,0 +1,87 @@
+#include "PainelConferencia.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace generation::ui {
+
+PainelConferencia::PainelConferencia(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("painelConferencia"));
+    lblResumo = new QLabel(this);
+    lblResumo->setObjectName(QStringLiteral("lblResumo"));
+    lblResumo->setWordWrap(true);
+    lblArquivos = new QLabel(this);
+    lblArquivos->setObjectName(QStringLiteral("lblArquivos"));
+    lblArquivos->setWordWrap(true);
+    lblArquivos->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblArquivos->setStyleSheet(QStringLiteral("QLabel { color: #4a5a66; }"));
+
+    lstAchados = new QTreeWidget(this);
+    lstAchados->setObjectName(QStringLiteral("lstAchados"));
+    lstAchados->setColumnCount(5);
+    lstAchados->setHeaderLabels({QString(), QStringLiteral("Linha"), QStringLiteral("Campo"), QStringLiteral("Conta"),
+                                 QStringLiteral("Ocorrência")});
+    lstAchados->setRootIsDecorated(false);
+    lstAchados->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstAchados->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstAchados->setAlternatingRowColors(true);
+    lstAchados->setWordWrap(true);
+    lstAchados->setColumnWidth(0, 70);
+    lstAchados->setColumnWidth(1, 50);
+    lstAchados->setColumnWidth(2, 60);
+    lstAchados->setColumnWidth(3, 120);
+    lstAchados->header()->setStretchLastSection(true);
+    lstAchados->setMinimumHeight(110);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 6, 0, 0);
+    l->addWidget(lblResumo);
+    l->addWidget(lblArquivos);
+    l->addWidget(lstAchados, 1);
+    limpa();
+}
+
+void PainelConferencia::limpa()
+{
+    lstAchados->clear();
+    lblResumo->clear();
+    lblArquivos->clear();
+    lblArquivos->hide();
+}
+
+void PainelConferencia::mostra(const conferencia::Resultado &r, const QString &copia)
+{
+    limpa();
+    const int situacao = r.situacao();
+    const char *cor = situacao == 2 ? "#b3261e" : situacao == 1 ? "#a35f00" : "#2e7d32";
+    lblResumo->setText(r.resumo());
+    lblResumo->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: %1; }").arg(QLatin1String(cor)));
+
+    QStringList arquivos;
+    if (!r.anterior.isEmpty())
+        arquivos << QStringLiteral("Comparado com: ") + QDir::toNativeSeparators(r.anterior);
+    if (!copia.isEmpty()) arquivos << QStringLiteral("Cópia guardada em: ") + QDir::toNativeSeparators(copia);
+    lblArquivos->setText(arquivos.join(u'\n'));
+    lblArquivos->setVisible(!arquivos.isEmpty());
+
+    const QIcon erro = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    const QIcon aviso = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (const conferencia::Achado &a : r.achados) {
+        const bool ehErro = a.gravidade == conferencia::Gravidade::Erro;
+        auto *item = new QTreeWidgetItem(lstAchados, {ehErro ? QStringLiteral("Erro") : QStringLiteral("Aviso"),
+                                                      a.linha > 0 ? QString::number(a.linha) : QString(), a.campo, a.conta,
+                                                      a.mensagem});
+        item->setIcon(0, ehErro ? erro : aviso);
+        item->setToolTip(4, a.texto());
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    lstAchados->setVisible(!r.achados.empty());
+}
+
+}  // namespace generation::ui
