@@ -43,9 +43,9 @@ enum class Construtor { Proprio, Fundeb, Vinculada, Salario };
 // Statement of a builder call. dtIni and dtFim are "dd.mm.yyyy".
 QString sqlAcumula(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
                    const QString &condTipo, const QString &condSubfuncao, const QString &condEntidade);
+// The account is the parameter :CONTA (a stored code, so never part of the text).
 QString sqlOrcadoSeguinte(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
-                          const QString &conta, const QString &condSubfuncao, const QString &condEntidade,
-                          const QString &condTipo);
+                          const QString &condSubfuncao, const QString &condEntidade, const QString &condTipo);
 QString sqlCopiaFundeb(const QString &filtroFonte, const QString &dtIni, const QString &dtFim, const QString &funcao,
                        const QString &condSubfuncao, const QString &condEntidade, const QString &condTipo);
 

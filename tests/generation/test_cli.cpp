@@ -45,8 +45,7 @@ TEST(Cli, ExitStatusFollowsTheOutcome)
 
     // The four reports as PDF files, the offers answered Yes.
     const QString pasta = inst.pasta() + "/relatorios";
-    s = roda(QStringList{"gerar", "--bimestre", "6", "--saida", csv, "--relatorios", pasta, "--nao-importadas", "sim",
-                         "--idioma", "pt_BR"} + sessao);
+    s = roda(QStringList{"gerar", "--bimestre", "6", "--saida", csv, "--relatorios", pasta, "--nao-importadas", "sim"} + sessao);
     EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
     for (const char *r : {"RelLog", "RelLogDesp", "RelRec", "RelDesp"}) {
         QFile pdf(pasta + "/" + r + ".pdf");
