@@ -96,6 +96,7 @@ int gerar(QGuiApplication &app, const QStringList &args)
         // The database engine has installed its own SIGINT/SIGTERM handlers by now;
         // ours replace them. A watcher cancels the statement running when one comes.
         generation::sinais::instala();
+        shell::ConexaoBanco::defineAposConectar(&generation::sinais::instala);
         std::atomic<bool> fim{false};
         std::thread vigia([&] {
             pollfd f{generation::sinais::descritor(), POLLIN, 0};

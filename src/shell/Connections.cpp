@@ -155,6 +155,7 @@ db::Connection &ConexaoBanco::abre()
     if (m_con.isOpen()) return m_con;
     m_perfil = preparaConexao(m_tipo, m_cfg, m_ui);
     m_con.open(m_perfil.params);
+    if (s_aposConectar) s_aposConectar();
     return m_con;
 }
 

@@ -60,6 +60,10 @@ QString mensagemDriverNaoEncontrado();
 // thread uses a session (and so connections) of its own.
 class ConexaoBanco {
 public:
+    // Called after every connection opens. The database engine may install its own
+    // signal handlers as it attaches; the programs put theirs back here.
+    static void defineAposConectar(void (*f)()) { s_aposConectar = f; }
+
     ConexaoBanco(TipoConexao tipo, const Configuracao &cfg, IUserInterface &ui);
     ConexaoBanco(const ConexaoBanco &) = delete;
     ConexaoBanco &operator=(const ConexaoBanco &) = delete;
@@ -83,6 +87,7 @@ private:
     IUserInterface &m_ui;
     PerfilConexao m_perfil;
     db::Connection m_con;
+    static inline void (*s_aposConectar)() = nullptr;
 };
 
 }  // namespace shell
