@@ -9,14 +9,45 @@
 #include "Inicio.h"
 #include "Principal.h"
 
+#include "Connections.h"
 #include "Errors.h"
+#include "Seguranca.h"
 #include "Session.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+namespace {
+
+// SIGINT/SIGTERM close the program as "Sair" does; a generation in progress is not
+// cut short: the program ends when it ends.
+void encerraPorSinal(shell::ui::TfrmPrincipalSIOPE2019 &principal)
+{
+    for (auto *g : principal.findChildren<generation::ui::TfrmGerarBimestral *>()) {
+        if (!g->rodando()) continue;
+        QObject::connect(g, &generation::ui::TfrmGerarBimestral::geracaoTerminada, &principal,
+                         [&principal] { QMetaObject::invokeMethod(&principal, [&principal] { encerraPorSinal(principal); },
+                                                                   Qt::QueuedConnection); },
+                         Qt::SingleShotConnection);
+        return;
+    }
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (!modal->close()) break;
+    }
+    if (principal.close()) QCoreApplication::quit();
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     shell::ui::AplicacaoSiope app(argc, argv);
+    // Amounts in reports are Brazilian whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     shell::ui::InterfaceQt ui;
 
     QCommandLineParser parser;
@@ -45,6 +76,17 @@ int main(int argc, char **argv)
         // The generation reports open in the preview, over the main window.
         generation::ImpressaoGeracaoPreview preview(&principal, rep::zoomDoIni(cfg.arquivoZelt()));
         generation::ui::TfrmGerarBimestral::defineImpressao(&preview);
+        // The database engine has its own SIGINT/SIGTERM handlers by now: ours replace them.
+        generation::sinais::instala();
+        shell::ConexaoBanco::defineAposConectar(&generation::sinais::instala);
+        QSocketNotifier sinal(generation::sinais::descritor(), QSocketNotifier::Read);
+        QObject::connect(&sinal, &QSocketNotifier::activated, &principal, [&] {
+            char c;
+            while (::read(generation::sinais::descritor(), &c, 1) > 0) {
+            }
+            sinal.setEnabled(false);
+            encerraPorSinal(principal);
+        });
         principal.showMaximized();
         const int r = app.exec();
         shell::ui::defineSessaoErros(nullptr, &ui);

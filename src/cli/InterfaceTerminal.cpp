@@ -1,7 +1,10 @@
 #include "InterfaceTerminal.h"
 
+#include "Seguranca.h"
+
 #include <QFile>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace cli {
@@ -26,6 +29,23 @@ QString umaLinha(QString texto)
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     texto.replace(u'\r', u'\n');
     return texto;
+}
+
+// One line typed at the terminal. A signal while waiting stops the run (the read
+// itself would be restarted and wait on).
+QString leLinhaTerminal()
+{
+    QByteArray linha;
+    for (;;) {
+        if (const int s = generation::sinais::recebido()) throw generation::GeracaoInterrompida(s);
+        pollfd f{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&f, 1, 200) <= 0) continue;
+        char c;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n <= 0 || c == '\n' || linha.size() > 200) break;
+        linha += c;
+    }
+    return QString::fromLocal8Bit(linha);
 }
 
 QString rotulo(shell::Icone i)
@@ -58,8 +78,7 @@ shell::Botao InterfaceTerminal::mensagem(const QString &texto, const QString &ti
     if (r == Resposta::Perguntar) {
         e << "[s/N] ";
         e.flush();
-        QTextStream in(stdin);
-        const QString resposta = in.readLine().trimmed().toLower();
+        const QString resposta = leLinhaTerminal().trimmed().toLower();
         r = (resposta == u"s" || resposta == u"sim") ? Resposta::Sim : Resposta::Nao;
     } else {
         e << (r == Resposta::Sim ? "Resposta: Sim\n" : "Resposta: Não\n");

@@ -2,11 +2,13 @@
 //
 //   siope-cli gerar --bimestre 6 [--entidade N] --saida ARQUIVO.csv [--sem-receitas]
 //             [--sem-despesas] [--relatorios PASTA] [--nao-importadas sim|nao|perguntar]
-//             [--separador-decimal ,] --usuario NOME --codigo CODIGO [--instalacao PASTA]
+//             [--separador-decimal ,|.] --usuario NOME --codigo CODIGO [--instalacao PASTA]
 //   siope-cli pacote ARQUIVO.XML [--csv]
 //   siope-cli conferir ARQUIVO.csv [--anterior ARQUIVO.csv] [--instalacao PASTA | --tabdef PASTA]
 //
 // The exit status of gerar is 0 only when the run ended with its success message;
+// 2 for a wrong option, 3 when another generation holds the installation, 130 and
+// 143 after SIGINT and SIGTERM (the previous CSV file is kept), 1 otherwise.
 // conferir exits with 0 (no finding), 1 (warnings only) or 2 (errors).
 #include "Conferencia.h"
 #include "GeradorBimestral.h"
@@ -19,6 +21,7 @@
 #include "MemError.h"
 #include "PrintPacket.h"
 #include "Configuration.h"
+#include "Seguranca.h"
 #include "Session.h"
 
 #include <QCommandLineParser>
@@ -27,7 +30,11 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
+
+#include <poll.h>
 
 namespace {
 
@@ -54,9 +61,9 @@ int gerar(QGuiApplication &app, const QStringList &args)
                  QStringLiteral("Resposta às ofertas de relatório das contas não importadas: sim, nao ou perguntar "
                                 "(só num terminal)."),
                  QStringLiteral("resposta")});
-    p.addOption({QStringLiteral("idioma"), QStringLiteral("Idioma dos valores (por exemplo pt_BR); padrão: o do sistema."),
-                 QStringLiteral("nome")});
-    p.addOption({QStringLiteral("separador-decimal"), QStringLiteral("Separador decimal dos valores (padrão: o do idioma)."),
+    p.addOption({QStringLiteral("separador-decimal"),
+                 QStringLiteral("Separador decimal dos valores no CSV: \",\" ou \".\" (padrão: a chave SEPARADOR_DECIMAL da "
+                                "seção SIOPE do ZELT.INI, senão \",\")."),
                  QStringLiteral("c")});
     p.process(args);
 
@@ -81,13 +88,39 @@ int gerar(QGuiApplication &app, const QStringList &args)
         else return falha(QStringLiteral("--nao-importadas aceita sim, nao ou perguntar."), 2);
     }
 
-    if (p.isSet(QStringLiteral("idioma"))) QLocale::setDefault(QLocale(p.value(QStringLiteral("idioma"))));
+    const QString separador = p.value(QStringLiteral("separador-decimal"));
+    if (p.isSet(QStringLiteral("separador-decimal")) && !generation::separadorDecimalValido(separador))
+        return falha(generation::mensagemSeparadorInvalido(separador), 2);
     const shell::OpcoesSessao sessao = shell::leOpcoesSessao(p);
     cli::InterfaceTerminal ui(ofertas);
     try {
         shell::Configuracao cfg(shell::Ambiente::doProcesso(sessao.instalacao));
         shell::Tdm dm(cfg, ui);
         dm.defineUsuario(sessao.usuario, sessao.codigo);
+        // The database engine has installed its own SIGINT/SIGTERM handlers by now;
+        // ours replace them. A watcher cancels the statement running when one comes.
+        generation::sinais::instala();
+        shell::ConexaoBanco::defineAposConectar(&generation::sinais::instala);
+        std::atomic<bool> fim{false};
+        std::thread vigia([&] {
+            pollfd f{generation::sinais::descritor(), POLLIN, 0};
+            while (!fim.load()) {
+                if (::poll(&f, 1, 200) > 0 || generation::sinais::recebido() != 0) {
+                    dm.Conexao.cancela();
+                    dm.ConexaoSeg.cancela();
+                    return;
+                }
+            }
+        });
+        struct Encerra {
+            std::atomic<bool> &fim;
+            std::thread &t;
+            ~Encerra()
+            {
+                fim = true;
+                t.join();
+            }
+        } encerra{fim, vigia};
 
         cli::TelaTerminal tela;
         tela.bimestre = b - 1;
@@ -98,17 +131,20 @@ int gerar(QGuiApplication &app, const QStringList &args)
         tela.imprimir = relatorios;
 
         generation::TdmGeradorBimestral gerador(dm, ui);
-        if (p.isSet(QStringLiteral("separador-decimal"))) {
-            const QString s = p.value(QStringLiteral("separador-decimal"));
-            if (s.size() != 1) return falha(QStringLiteral("--separador-decimal aceita um caractere."), 2);
-            gerador.defineSeparadorDecimal(s[0]);
-        }
+        if (p.isSet(QStringLiteral("separador-decimal"))) gerador.defineSeparadorDecimal(separador);
+        gerador.defineInterrupcao(&generation::sinais::marca());
         generation::ImpressaoGeracaoPdf pdf(p.value(QStringLiteral("relatorios")));
         if (relatorios) gerador.defineImpressao(&pdf);
         const bool ok = gerador.GERA_ARQUIVO(tela);
         for (const QString &f : pdf.arquivosGravados()) cli::erro() << "Relatório: " << f << '\n';
+        if (const int s = generation::sinais::recebido()) return 128 + s;
+        if (gerador.recusadaPorOutraGeracao()) return 3;
         return ok ? 0 : 1;
+    } catch (const generation::GeracaoInterrompida &e) {
+        return falha(QStringLiteral("Geração interrompida: o arquivo anterior foi mantido sem alterações."), 128 + e.sinal());
     } catch (...) {
+        if (const int s = generation::sinais::recebido())
+            return falha(QStringLiteral("Geração interrompida: o arquivo anterior foi mantido sem alterações."), 128 + s);
         // The same Portuguese texts the desktop program shows for the error.
         const auto saida = shell::paraLinhaComando(shell::traduzErro(shell::classificaErro(std::current_exception())));
         if (!saida.texto.isEmpty()) falha(saida.texto);

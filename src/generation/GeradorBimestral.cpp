@@ -1,6 +1,7 @@
 #include "GeradorBimestral.h"
 
 #include "DespesaMemoria.h"
+#include "Seguranca.h"
 #include "Sql.h"
 
 #include "Configuration.h"
@@ -17,8 +18,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
+#include <cerrno>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Win1252.h"
 
@@ -148,6 +154,13 @@ struct TdmGeradorBimestral::Impl {
     IImpressaoGeracao *impressao;
     QChar separador;
     std::function<bool(const QByteArray &)> interceptaLinha;
+    const std::atomic<int> *interrupcao = nullptr;
+    std::function<int(int)> sincroniza;
+    std::unique_ptr<TravaGeracao> trava;
+    // The intermediate files of this run, written in a private folder of the data
+    // folder and moved into place together once the run has succeeded.
+    std::unique_ptr<QTemporaryDir> trabalho;
+    QString pastaTrabalho;
 
     QString FILTRO_CONTAS, FILTRO_CONTAS_DED;
     bool PARTE_FUNDEB = false;
@@ -191,13 +204,19 @@ struct TdmGeradorBimestral::Impl {
         FILTRO_CONTAS_DED = RETORNA_FILTROCONTAS_REF(dm.est);
     }
 
-    QString arquivo(const QString &nome) const { return pastaDados + nome; }
+    QString arquivo(const QString &nome) const { return (pastaTrabalho.isEmpty() ? pastaDados : pastaTrabalho) + nome; }
+
+    void verificaInterrupcao() const
+    {
+        if (interrupcao && interrupcao->load() != 0) throw GeracaoInterrompida(interrupcao->load());
+    }
     QString dataSql(const QString &dma) const { return QString(dma).replace(u'/', u'.'); }
     QDate data(const QString &dma) const { return QDate::fromString(dma, QStringLiteral("dd/MM/yyyy")); }
     QString anoSeguinte() const { return QString::number(shell::paraInteiro(ANO) + 1); }
     QString entidade() { return tela.LE_EDIT(Edicao::Empresa).trimmed(); }
 
     void aviso(const QString &texto) { ui.mensagem(texto, QString(), Icone::Aviso, Botao::Ok, Botao::Ok); }
+    void erro(const QString &texto) { ui.mensagem(texto, QString(), Icone::Erro, Botao::Ok, Botao::Ok); }
     void informacao(const QString &texto) { ui.mensagem(texto, QString(), Icone::Informacao, Botao::Ok, Botao::Ok); }
     bool pergunta(const QString &texto)
     {
@@ -206,6 +225,7 @@ struct TdmGeradorBimestral::Impl {
 
     void MOSTRA_STATUS(const QString &texto, const QString &status)
     {
+        verificaInterrupcao();
         if (status == u"2") {
             linhaStatus = tela.adicionaLinhaStatus(texto, SendoPreenchido);
             tela.ESCREVE_LABEL_TEXTO(Rotulo::Gerando, texto);
@@ -220,7 +240,11 @@ struct TdmGeradorBimestral::Impl {
     }
 
     void gauge(Medidor m, int posicao, int maximo = -99) { tela.AJUSTA_GAUGE(m, posicao, false, maximo); }
-    void passo(Medidor m) { tela.AJUSTA_GAUGE(m, 0, true, 0); }
+    void passo(Medidor m)
+    {
+        verificaInterrupcao();
+        tela.AJUSTA_GAUGE(m, 0, true, 0);
+    }
 
     std::unique_ptr<mem::Table> carrega(const QString &nome, const std::vector<mem::FieldDef> &campos, const QString &ordem = {})
     {
@@ -270,16 +294,32 @@ struct TdmGeradorBimestral::Impl {
     }
 
     // Appends one line; false (after telling the user) when it could not be written.
+    // No value read from the database may add a record or a field to the file.
     bool escreveLinha(const QStringList &campos)
     {
-        const QByteArray linha = db::toWin1252(campos.join(D)) + "\r\n";
+        verificaInterrupcao();
+        QStringList limpos;
+        limpos.reserve(campos.size());
+        for (const QString &c : campos) limpos << limpaCampoCsv(c);
+        const QByteArray linha = db::toWin1252(limpos.join(D)) + "\r\n";
         bool ok = interceptaLinha ? interceptaLinha(linha) : true;
+        errno = 0;
         if (ok) ok = csv->write(linha) == linha.size() && csv->flush();
         if (!ok) {
+            const int e = errno;
             falhaEscrita = true;
-            informacao(kMsgFalhaEscrita);
+            informacao(kMsgFalhaEscrita + motivoCsv(e));
         }
         return ok;
+    }
+
+    // The line under a failure of the CSV: the path and the system's reason.
+    QString motivoCsv(int e) const
+    {
+        if (e != 0) return QStringLiteral("\r\n\r\n") + motivoArquivo(PathCSV, e);
+        if (csv && csv->error() != QFileDevice::NoError)
+            return QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(PathCSV) + QStringLiteral(": ") + csv->errorString();
+        return {};
     }
 
     QString valorCsv(const db::Value &v) const { return formataValorCsv(v.isNull() ? 0.0 : v.toDouble(), separador); }
@@ -467,7 +507,8 @@ struct TdmGeradorBimestral::Impl {
             seg_p = memoria(true).seleciona(sel);
         } else {
             seg_p = consulta(dm.ConexaoSeg.abre(), sqlOrcadoSeguinte(x.construtor, dataSql(DTI), dataSql(DTF), x.funcao,
-                                                                     conta, x.condSubfuncao, x.condEntidade, x.condTipo));
+                                                                     x.condSubfuncao, x.condEntidade, x.condTipo),
+                             {{"CONTA", conta}});
         } mem::Table &seg = *seg_p;
         for (int i = 0; i < seg.rowCount(); ++i) {
             const int achou = t.find(QStringLiteral("PLANILHA;CODIGO"), {db::Value(campo), db::Value(conta)});
@@ -721,6 +762,114 @@ struct TdmGeradorBimestral::Impl {
 
     int PREPARA_RELATORIO_DESPESA() { return carrega(kArqDespesa, camposDespesa())->rowCount(); }
 
+    // ---- entries, targets and files of the run -------------------------------------
+
+    bool ocupada = false;
+    QString separadorTexto;                            // as set or read from ZELT.INI
+    std::function<bool(const QString &, QString *, QString *)> verificaEntidade;
+    IImpressaoGeracao *destinoRelatorios = nullptr;  // checked even when no report is asked for
+
+    // Files of the installation an output path may never replace.
+    QStringList protegidos() const
+    {
+        QStringList p;
+        const shell::Configuracao &cfg = dm.cfg;
+        p << cfg.arquivoZelt() << cfg.ambiente().pastaInstalacao + QStringLiteral("ZELT.INI")
+          << pastaDados + QStringLiteral("SIOPEZELT.INI") << pastaDados + TravaGeracao::kArquivo;
+        for (const QString &n : {kArqReceita, kArqRecNao, kArqDespesa, kArqDepNao, kArqRelReceita}) p << pastaDados + n;
+        const int ano = ANO.toInt();
+        p << pastaDados + QStringLiteral("ZELT%1.FDB").arg(ano);
+        // The next year's database lies in the sibling folder ARQ<year + 1>.
+        QDir acima(pastaDados);
+        if (acima.cdUp()) p << acima.filePath(QStringLiteral("ARQ%1/ZELT%1.FDB").arg(ano + 1));
+        try {
+            const QString td = cfg.RetornaCaminho(QStringLiteral("TD"));
+            p << td + QStringLiteral("TCE_PCASP.FDB") << siope::layoutPath(td, siope::LayoutKind::Revenue)
+              << siope::layoutPath(td, siope::LayoutKind::Expense);
+        } catch (const shell::Erro &) {
+            // No TABDEF folder: nothing of it to protect.
+        }
+        return p;
+    }
+
+    // The checks that can refuse a run, all made before its first byte is written.
+    bool verificaEntradas()
+    {
+        const QString ent = entidade();
+        QString nome, msg;
+        if (!ent.isEmpty() && !verificaEntidade(ent, &nome, &msg)) {
+            aviso(msg);
+            return false;
+        }
+        if (!separadorDecimalValido(separadorTexto)) {
+            aviso(mensagemSeparadorInvalido(separadorTexto));
+            return false;
+        }
+        separador = separadorTexto.at(0);
+
+        PathCSV = tela.LE_EDIT(Edicao::Caminho);
+        const QString pastaCsv = PathCSV.isEmpty() ? QString() : QFileInfo(PathCSV).absolutePath();
+        if (pastaCsv.isEmpty() || !QFileInfo(pastaCsv).isDir()) {
+            informacao(QStringLiteral("Escolha um Diretório Válido para Salvar o Arquivo !"));
+            return false;
+        }
+        if (const auto recusa = verificaDestino(PathCSV, protegidos())) {
+            aviso(*recusa);
+            return false;
+        }
+        // The CSV is written beside its target, then renamed over it.
+        if (const auto motivo = verificaPastaGravavel(pastaCsv)) {
+            informacao(kMsgFalhaEscrita + QStringLiteral("\r\n\r\n") + *motivo);
+            return false;
+        }
+        if (const auto motivo = verificaPastaGravavel(pastaDados)) {
+            erro(QStringLiteral("Não é possível gravar na pasta de dados da instalação (SIOPEZELT.INI e arquivos "
+                                "intermediários da geração).\r\n\r\n")
+                 + *motivo);
+            return false;
+        }
+        if (destinoRelatorios) {
+            const QString motivo = destinoRelatorios->verificaDestino();
+            if (!motivo.isEmpty()) {
+                erro(QStringLiteral("Não é possível gravar os relatórios da geração.\r\n\r\n") + motivo);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Private folders left by runs that ended abruptly; only the lock holder gets here.
+    void removeSobras()
+    {
+        const QStringList sobras = QDir(pastaDados).entryList({QStringLiteral(".geracao-*")},
+                                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &d : sobras) QDir(pastaDados + d).removeRecursively();
+    }
+
+    // Each intermediate file of the run takes the place of the previous one in one
+    // rename, so a reader sees either the old file or the new one, never a part.
+    bool publicaIntermediarios()
+    {
+        const QString origem = pastaTrabalho;
+        pastaTrabalho.clear();
+        const QStringList nomes = QDir(origem).entryList(QDir::Files);
+        for (const QString &n : nomes) {
+            if (::rename(QFile::encodeName(origem + n).constData(), QFile::encodeName(pastaDados + n).constData()) != 0) {
+                const int e = errno;
+                erro(QStringLiteral("O arquivo do SIOPE foi gerado, mas não foi possível gravar os arquivos intermediários "
+                                    "na pasta de dados.\r\n\r\n")
+                     + motivoArquivo(pastaDados + n, e));
+                return false;
+            }
+        }
+        const int fd = ::open(QFile::encodeName(pastaDados).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        return true;
+    }
+
     // ---- the run ------------------------------------------------------------------
 
     bool GERA_ARQUIVO()
@@ -731,19 +880,24 @@ struct TdmGeradorBimestral::Impl {
         gauge(Medidor::Parte, 0);
 
         pastaDados = dm.cfg.RetornaCaminho(QStringLiteral("D"));
-        shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("EMPRESA"),
-                        tela.LE_EDIT(Edicao::Empresa));
-        shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO"),
-                        tela.LE_EDIT(Edicao::Caminho));
-
-        // The entity code goes into the statements as a number: refuse anything else
-        // before a single statement runs.
-        const QString ent = entidade();
-        if (!ent.isEmpty() && !ehNumeroInteiro(ent)) {
-            aviso(QStringLiteral("Código de Entidade inválido: \"") + ent
-                  + QStringLiteral("\".\r\nInforme o número da entidade, ou deixe o campo vazio para exportar os dados consolidados."));
+        // One run at a time on an installation: two runs would share the intermediate
+        // files of the data folder.
+        QString motivo;
+        trava = TravaGeracao::adquire(pastaDados, dm.USUARIO, &motivo);
+        if (!trava) {
+            ocupada = motivo.startsWith(QStringLiteral("Outra geração"));
+            aviso(motivo);
             return false;
         }
+        removeSobras();
+
+        // Every entry is checked before anything is written, SIOPEZELT.INI included.
+        if (!verificaEntradas()) return false;
+
+        shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("EMPRESA"),
+                        entidade());
+        shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO"),
+                        tela.LE_EDIT(Edicao::Caminho));
 
         const QString item = tela.LE_COMBO_TEXTO();
         const int b = item.isEmpty() ? 0 : item.left(1).toInt();
@@ -802,14 +956,22 @@ struct TdmGeradorBimestral::Impl {
         }
         layout->load(layoutReceita, siope::Layout::Fields::FromFile);
 
-        PathCSV = tela.LE_EDIT(Edicao::Caminho);
         gauge(Medidor::Todos, -99, receitas && despesas ? 7 : receitas ? 2 : despesas ? 5 : -99);
+
+        trabalho = std::make_unique<QTemporaryDir>(pastaDados + QStringLiteral(".geracao-XXXXXX"));
+        if (!trabalho->isValid()) {
+            erro(QStringLiteral("Não foi possível criar os arquivos intermediários da geração.\r\n\r\n")
+                 + QDir::toNativeSeparators(pastaDados) + QStringLiteral(": ") + trabalho->errorString());
+            return false;
+        }
+        pastaTrabalho = trabalho->path() + u'/';
 
         // The CSV is written beside its target and put in its place only when the run
         // has finished: a run that stops leaves the previous file as it was.
         csv = std::make_unique<QSaveFile>(PathCSV);
+        errno = 0;
         if (!csv->open(QIODevice::WriteOnly)) {
-            informacao(kMsgFalhaEscrita);
+            informacao(kMsgFalhaEscrita + motivoCsv(errno));
             return false;
         }
         falhaEscrita = false;
@@ -829,14 +991,6 @@ struct TdmGeradorBimestral::Impl {
             gauge(Medidor::Parte, 0);
             return false;
         }
-        if (!csv->commit()) {
-            csv.reset();
-            informacao(kMsgFalhaEscrita);
-            return false;
-        }
-        csv.reset();
-        if (conferido) *conferido = conferencia::aposGeracao({PathCSV, pastaDados, pastaTabdef, {ANO, b, ent, receitas, despesas}});
-
         if (tela.ESTA_MARCADO(Caixa::Imprimir)) {
             const int rec = PREPARA_RELATORIO_RECEITA();
             const int desp = PREPARA_RELATORIO_DESPESA();
@@ -853,6 +1007,33 @@ struct TdmGeradorBimestral::Impl {
             }
         }
 
+        // The last moment a signal stops the run: after it the new files take the
+        // place of the previous ones.
+        verificaInterrupcao();
+        errno = 0;
+        if (!csv->flush()) {
+            informacao(kMsgFalhaEscrita + motivoCsv(errno));
+            return false;
+        }
+        // Qt's commit ignores a failed fsync; an I/O error there would lose the file.
+        const int falhaSync = sincroniza ? sincroniza(int(csv->handle())) : (::fsync(int(csv->handle())) == 0 ? 0 : errno);
+        if (falhaSync != 0 && falhaSync != EINVAL && falhaSync != ENOTSUP) {
+            csv->cancelWriting();
+            csv.reset();
+            informacao(kMsgFalhaEscrita + motivoCsv(falhaSync));
+            return false;
+        }
+        errno = 0;
+        if (!csv->commit()) {
+            const int e = errno;
+            informacao(kMsgFalhaEscrita + motivoCsv(e));
+            csv.reset();
+            return false;
+        }
+        csv.reset();
+        if (!publicaIntermediarios()) return false;
+        if (conferido) *conferido = conferencia::aposGeracao({PathCSV, pastaDados, pastaTabdef, {ANO, b, ent, receitas, despesas}});
+
         informacao(QStringLiteral("Arquivos Gerados Com Sucesso!"));
         tela.ESCREVE_LABEL_TEXTO(Rotulo::Gerando, QString());
         gauge(Medidor::Todos, 0);
@@ -861,25 +1042,72 @@ struct TdmGeradorBimestral::Impl {
     }
 };
 
-TdmGeradorBimestral::TdmGeradorBimestral(shell::Tdm &dm, shell::IUserInterface &ui)
-    : m_dm(dm), m_ui(ui), m_separadorDecimal(QLocale().decimalPoint().at(0))
+TdmGeradorBimestral::TdmGeradorBimestral(shell::Tdm &dm, shell::IUserInterface &ui) : m_dm(dm), m_ui(ui) {}
+
+QString TdmGeradorBimestral::separadorDecimal() const
 {
+    if (!m_separadorDecimal.isNull()) return m_separadorDecimal;
+    // SIOPE is Brazilian: the comma, whatever the machine's locale says.
+    const QString ini = shell::leIni(m_dm.cfg.arquivoZelt(), QStringLiteral("SIOPE"), QStringLiteral("SEPARADOR_DECIMAL"));
+    return ini.isEmpty() ? QStringLiteral(",") : ini;
+}
+
+bool TdmGeradorBimestral::verificaEntidade(const QString &codigo, QString *nome, QString *mensagem)
+{
+    const QString c = codigo.trimmed();
+    if (!ehNumeroInteiro(c)) {
+        QString mostrado = c.left(20);
+        for (QChar &ch : mostrado)
+            if (ch.category() == QChar::Other_Control) ch = u' ';
+        *mensagem = QStringLiteral("Código de Entidade inválido: \"") + mostrado
+                  + QStringLiteral("\".\r\nInforme o número da entidade, ou deixe o campo vazio para exportar os dados "
+                                   "consolidados.");
+        return false;
+    }
+    db::Transaction tr(m_dm.Conexao.abre(), db::TransactionOptions::report());
+    db::Query q(tr, QStringLiteral("SELECT NOME FROM TABEMPRESA WHERE EMPRESA = :EMPRESA"));
+    q.bind(QStringLiteral("EMPRESA"), db::Value(c.toInt()));
+    q.execute();
+    const bool achou = q.next();
+    if (achou) *nome = q.value(0).toString().trimmed();
+    q.close();
+    tr.commit();
+    if (!achou)
+        *mensagem = QStringLiteral("Entidade Contábil ") + c
+                  + QStringLiteral(" não cadastrada.\r\nInforme uma entidade existente, ou deixe o campo vazio para "
+                                   "exportar os dados consolidados.");
+    return achou;
 }
 
 TdmGeradorBimestral::~TdmGeradorBimestral() = default;
 
 bool TdmGeradorBimestral::GERA_ARQUIVO(TTela &tela)
 {
-    Impl run(m_dm, m_ui, tela, m_impressao, m_separadorDecimal);
+    Impl run(m_dm, m_ui, tela, m_impressao, QChar());
     run.interceptaLinha = m_interceptaLinha;
     run.emMemoria = m_execucao == Execucao::Memoria;
     m_conferencia = {};
     run.conferido = &m_conferencia;
+    run.separadorTexto = separadorDecimal();
+    run.interrupcao = m_interrupcao;
+    run.sincroniza = m_sincroniza;
+    run.destinoRelatorios = m_impressao;
+    run.verificaEntidade = [this](const QString &c, QString *n, QString *m) { return verificaEntidade(c, n, m); };
+    m_ocupada = false;
     try {
-        return run.GERA_ARQUIVO();
+        const bool ok = run.GERA_ARQUIVO();
+        m_ocupada = run.ocupada;
+        return ok;
     } catch (const shell::OperacaoCancelada &) {
         // The next-year database is missing: the user has been told already.
         return false;
+    } catch (const GeracaoInterrompida &) {
+        throw;
+    } catch (...) {
+        // A statement cancelled because of a signal fails with the server's error:
+        // what stopped the run is the signal.
+        if (m_interrupcao && m_interrupcao->load() != 0) throw GeracaoInterrompida(m_interrupcao->load());
+        throw;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -32,8 +33,30 @@ public:
 
     // Where the reports go; none: the reports are skipped.
     void defineImpressao(IImpressaoGeracao *impressao) { m_impressao = impressao; }
-    // The CSV decimal separator; by default the one of the program's locale.
-    void defineSeparadorDecimal(QChar separador) { m_separadorDecimal = separador; }
+    // The CSV decimal separator, "," or "." (anything else refuses the run). Unset:
+    // key "SEPARADOR_DECIMAL" of section "SIOPE" in ZELT.INI, else ",", whatever the
+    // machine's locale.
+    void defineSeparadorDecimal(const QString &separador) { m_separadorDecimal = separador; }
+    void defineSeparadorDecimal(QChar separador) { m_separadorDecimal = QString(separador); }
+    // The separator a run would use.
+    QString separadorDecimal() const;
+
+    // Polled between the steps of a run: once it holds a signal number the run stops,
+    // running statements are cancelled by the caller, and GERA_ARQUIVO throws
+    // GeracaoInterrompida with every previous file as it was.
+    void defineInterrupcao(const std::atomic<int> *sinal) { m_interrupcao = sinal; }
+
+    // Makes the CSV durable before it takes the place of the previous one; returns 0
+    // or the system error (tests stand in for the disk; default fsync).
+    void defineSincronizacao(std::function<int(int descritor)> f) { m_sincroniza = std::move(f); }
+
+    // True when the last GERA_ARQUIVO was refused because another run held the
+    // installation.
+    bool recusadaPorOutraGeracao() const { return m_ocupada; }
+
+    // An entity code as the entries take it: empty (consolidated), or a whole number
+    // that exists in TABEMPRESA. `nome` gets its name, `mensagem` the refusal.
+    bool verificaEntidade(const QString &codigo, QString *nome, QString *mensagem);
 
     // Sees every CSV line before it is written; returning false stands for a write
     // failure (tests and tools; the program leaves it unset).
@@ -60,7 +83,10 @@ private:
     shell::Tdm &m_dm;
     shell::IUserInterface &m_ui;
     IImpressaoGeracao *m_impressao = nullptr;
-    QChar m_separadorDecimal;
+    QString m_separadorDecimal;
+    const std::atomic<int> *m_interrupcao = nullptr;
+    std::function<int(int)> m_sincroniza;
+    bool m_ocupada = false;
     std::function<bool(const QByteArray &)> m_interceptaLinha;
     Execucao m_execucao = Execucao::Memoria;
     conferencia::ResultadoGeracao m_conferencia;

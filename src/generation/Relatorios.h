@@ -29,6 +29,9 @@ public:
     virtual ~IImpressaoGeracao() = default;
     // Prints (previews) one report; returns when the preview is closed.
     virtual void imprime(const PedidoRelatorio &pedido) = 0;
+    // Why the reports could not be written where they go, asked before a run writes
+    // anything; nothing when they can (a preview always can).
+    virtual QString verificaDestino() const { return {}; }
 };
 
 }  // namespace generation

@@ -186,7 +186,7 @@ QString sqlAcumula(Construtor c, const QString &dtIni, const QString &dtFim, con
 }
 
 QString sqlOrcadoSeguinte(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
-                          const QString &conta, const QString &subfuncao, const QString &entidade, const QString &tipo)
+                          const QString &subfuncao, const QString &entidade, const QString &tipo)
 {
     QString fontes;
     switch (c) {
@@ -199,7 +199,7 @@ QString sqlOrcadoSeguinte(Construtor c, const QString &dtIni, const QString &dtF
                           "C.CONTA_SIOPE as CODIGO, (SUM(A.DOTAC)) AS DOT_ATUAL FROM DESPESA_NIVEL('")
         + dtIni + QStringLiteral("','") + dtFim + QStringLiteral("') as A ") + kJoinsAcumula
         + QStringLiteral("    AND (D.FUNCAO = '") + funcao + QStringLiteral("') ")
-        + QStringLiteral("    AND (C.CONTA_SIOPE = '") + conta + QStringLiteral("') ") + subfuncao + fontes + entidade
+        + QStringLiteral("    AND (C.CONTA_SIOPE = :CONTA) ") + subfuncao + fontes + entidade
         + tipo + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 ") + kOrdemDespesa;
 }
 

@@ -52,9 +52,9 @@ inline const QString kOrdemDespesa = QStringLiteral("ORDER BY D.SUBFUNCAO, C.CON
 // Statement of a builder call. dtIni and dtFim are "dd.mm.yyyy".
 QString sqlAcumula(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
                    const QString &condTipo, const QString &condSubfuncao, const QString &condEntidade);
+// The account is the parameter :CONTA (a stored code, so never part of the text).
 QString sqlOrcadoSeguinte(Construtor c, const QString &dtIni, const QString &dtFim, const QString &funcao,
-                          const QString &conta, const QString &condSubfuncao, const QString &condEntidade,
-                          const QString &condTipo);
+                          const QString &condSubfuncao, const QString &condEntidade, const QString &condTipo);
 QString sqlCopiaFundeb(const QString &filtroFonte, const QString &dtIni, const QString &dtFim, const QString &funcao,
                        const QString &condSubfuncao, const QString &condEntidade, const QString &condTipo);
 

@@ -38,7 +38,30 @@ QString bibliotecaClienteSonda(const Configuracao &cfg)
     return dll.isEmpty() ? QStringLiteral("fbclient.dll") : dll;
 }
 
-bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString &tipo)
+QString motivoFalhaConexao(const db::Error &e)
+{
+    const QString t = e.text();
+    auto tem = [&](const char *s) { return t.contains(QLatin1String(s), Qt::CaseInsensitive); };
+    QString motivo;
+    if (tem("user name and password") || tem("login")) motivo = QStringLiteral("o servidor recusou o usuário ou a senha do banco de dados");
+    else if (tem("not a valid database") || tem("unsupported on-disk structure"))
+        motivo = QStringLiteral("o arquivo não é um banco de dados válido (danificado ou de outro tipo)");
+    else if (tem("No such file or directory")) motivo = QStringLiteral("o arquivo do banco de dados não existe");
+    else if (tem("Permission denied")) motivo = QStringLiteral("permissão negada ao arquivo do banco de dados");
+    else if (tem("Is a directory")) motivo = QStringLiteral("o caminho do banco de dados é uma pasta");
+    else if (tem("Unable to complete network request") || tem("Connection refused"))
+        motivo = QStringLiteral("o servidor de banco de dados não respondeu");
+    else if (tem("shutdown")) motivo = QStringLiteral("o banco de dados está fechado para manutenção");
+    else if (tem("in use") || tem("lock") || tem("busy") || tem("already opened"))
+        motivo = QStringLiteral("o banco de dados está em uso por outro processo");
+    else if (tem("cancelled") || tem("interrupted")) motivo = QStringLiteral("a operação foi interrompida");
+    QString servidor = e.lines().join(QStringLiteral(" / ")).simplified();
+    if (servidor.size() > 400) servidor = servidor.left(400) + QStringLiteral("...");
+    if (motivo.isEmpty()) return QStringLiteral("Mensagem do servidor: ") + servidor;
+    return QStringLiteral("Motivo: ") + motivo + QStringLiteral(".\r\nMensagem do servidor: ") + servidor;
+}
+
+bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString &tipo, QString *motivo)
 {
     QString tipoServidor = tipo;
     const qsizetype d = tipoServidor.indexOf(u'D');
@@ -50,6 +73,9 @@ bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString 
         c.open(p);
         c.close();
         return true;
+    } catch (const db::Error &e) {
+        if (motivo) *motivo = motivoFalhaConexao(e);
+        return false;
     } catch (...) {
         return false;
     }
@@ -85,7 +111,10 @@ PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInt
     switch (tipo) {
     case TipoConexao::Atual: {
         const QString arquivo = QStringLiteral("ZELT") + cfg.zelt(QStringLiteral("Ano")) + QStringLiteral(".FDB");
-        if (!ExisteBanco(cfg, arquivo, QStringLiteral("D"))) falhaFatal(ui, kMsgBaseNaoEncontrada, kTituloErroBase);
+        QString motivo;
+        if (!ExisteBanco(cfg, arquivo, QStringLiteral("D"), &motivo))
+            falhaFatal(ui, motivo.isEmpty() ? kMsgBaseNaoEncontrada : kMsgBaseNaoEncontrada + QStringLiteral("\r\n\r\n") + motivo,
+                       kTituloErroBase);
         perfil.bibliotecaCliente = bibliotecaClienteConexao(cfg, tipo);
         perfil.bibliotecaDriver = QStringLiteral("dbexpida.dll");
         perfil.params.database = cfg.RetornaCaminho(QStringLiteral("B")) + arquivo;
@@ -126,10 +155,20 @@ db::Connection &ConexaoBanco::abre()
     if (m_con.isOpen()) return m_con;
     m_perfil = preparaConexao(m_tipo, m_cfg, m_ui);
     m_con.open(m_perfil.params);
+    if (s_aposConectar) s_aposConectar();
     return m_con;
 }
 
 void ConexaoBanco::fecha() noexcept { m_con.close(); }
+
+void ConexaoBanco::cancela() noexcept
+{
+    try {
+        m_con.cancel();
+    } catch (...) {
+        // The statement ends on its own; the run notices the signal at its next step.
+    }
+}
 
 db::Connection &ConexaoBanco::reabre()
 {

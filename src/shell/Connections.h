@@ -36,8 +36,12 @@ QString bibliotecaClienteSonda(const Configuracao &cfg);
 
 // Whether `arquivo` in the folder of `tipo` opens. The kind is the workstation-side
 // one; its first "D" becomes "B" ("D" probes "B", "DS" probes "BS", "TD" probes "TB").
-// Never throws for a failed open; a bad "Ano" still raises ErroConversao.
-bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString &tipo);
+// Never throws for a failed open; a bad "Ano" still raises ErroConversao. `motivo`
+// gets the reason of a failed open in the user's words.
+bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString &tipo, QString *motivo = nullptr);
+
+// Why a database did not open, in the user's words, with the server's own message.
+QString motivoFalhaConexao(const db::Error &e);
 
 // The before-connect step. A missing current-year or PCASP database, or a missing
 // driver, shows its message, ends the program through `ui` and throws
@@ -56,6 +60,10 @@ QString mensagemDriverNaoEncontrado();
 // thread uses a session (and so connections) of its own.
 class ConexaoBanco {
 public:
+    // Called after every connection opens. The database engine may install its own
+    // signal handlers as it attaches; the programs put theirs back here.
+    static void defineAposConectar(void (*f)()) { s_aposConectar = f; }
+
     ConexaoBanco(TipoConexao tipo, const Configuracao &cfg, IUserInterface &ui);
     ConexaoBanco(const ConexaoBanco &) = delete;
     ConexaoBanco &operator=(const ConexaoBanco &) = delete;
@@ -67,6 +75,9 @@ public:
     // Closes and opens again, as after a lost connection.
     db::Connection &reabre();
     bool conectada() const { return m_con.isOpen(); }
+    // Stops the statement running on this connection; callable from another thread
+    // (a signal's watcher). Nothing happens when none runs or it is not connected.
+    void cancela() noexcept;
     TipoConexao tipo() const { return m_tipo; }
     const PerfilConexao &perfil() const { return m_perfil; }
 
@@ -76,6 +87,7 @@ private:
     IUserInterface &m_ui;
     PerfilConexao m_perfil;
     db::Connection m_con;
+    static inline void (*s_aposConectar)() = nullptr;
 };
 
 }  // namespace shell

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -47,8 +51,7 @@ TEST(Cli, ExitStatusFollowsTheOutcome)
 
     // The four reports as PDF files, the offers answered Yes.
     const QString pasta = inst.pasta() + "/relatorios";
-    s = roda(QStringList{"gerar", "--bimestre", "6", "--saida", csv, "--relatorios", pasta, "--nao-importadas", "sim",
-                         "--idioma", "pt_BR"} + sessao);
+    s = roda(QStringList{"gerar", "--bimestre", "6", "--saida", csv, "--relatorios", pasta, "--nao-importadas", "sim"} + sessao);
     EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
     for (const char *r : {"RelLog", "RelLogDesp", "RelRec", "RelDesp"}) {
         QFile pdf(pasta + "/" + r + ".pdf");
@@ -140,4 +143,153 @@ TEST(Cli, ConferirExitStatuses)
         EXPECT_EQ(p.exitCode(), c.codigo) << c.args.join(' ').toStdString() << "\n" << out.toStdString();
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.saida))) << out.toStdString();
     }
+}
+
+namespace {
+
+QByteArray conteudo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray golden(const char *nome)
+{
+    return conteudo(QStringLiteral("%1/tests/generation/golden/%2").arg(qEnvironmentVariable("SIOPE_SOURCE_DIR"), nome));
+}
+
+QStringList gerar(const testgen::Instalacao &inst, const QString &csv, const QStringList &extra = {})
+{
+    return QStringList{"gerar", "--bimestre", "6", "--saida", csv, "--instalacao", inst.pasta(), "--usuario", "MASTER",
+                       "--codigo", "0001"}
+         + extra;
+}
+
+}  // namespace
+
+// Two runs at once on one installation: each gives what it gives alone, or the later
+// one is refused at once; never a mix of the two.
+TEST(Cli, ConcurrentRunsNeverMix)
+{
+    // Through the test server: the embedded engine lets one process open a database.
+    const testsupport::TestServer servidor = testsupport::TestServer::find();
+    if (!servidor.running()) GTEST_SKIP() << "test server not running";
+    testgen::Instalacao inst;
+    QFile ini(inst.pasta() + "/ZELT.INI");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QString base = inst.pasta() + "/CIDADES/VILA_SERENA/";
+    ini.write(QStringLiteral("[ZELT]\nAno=2019\nServidor=%1\nSO_Servidor=LINUX\nCaminho_Base_Dados=%2\nDiretorio_Servidor=%2\n")
+                  .arg(servidor.address(), base)
+                  .toUtf8());
+    ini.close();
+    const QByteArray sozinha = golden("b6_consolidado.csv");
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        const QString a = inst.pasta() + "/a.csv", b = inst.pasta() + "/b.csv";
+        QFile::remove(a);
+        QFile::remove(b);
+        QProcess pa, pb;
+        for (QProcess *p : {&pa, &pb}) p->setStandardInputFile(QProcess::nullDevice());
+        pa.start(QStringLiteral(SIOPE_CLI), gerar(inst, a));
+        QThread::msleep(100 * rodada);
+        pb.start(QStringLiteral(SIOPE_CLI), gerar(inst, b));
+        ASSERT_TRUE(pa.waitForFinished(120000));
+        ASSERT_TRUE(pb.waitForFinished(120000));
+        const QString erroB = QString::fromUtf8(pb.readAllStandardError());
+        EXPECT_EQ(pa.exitCode(), 0) << QString::fromUtf8(pa.readAllStandardError()).toStdString();
+        EXPECT_EQ(conteudo(a), sozinha);
+        if (pb.exitCode() == 3) {
+            EXPECT_TRUE(erroB.contains("Outra geração do SIOPE está em andamento nesta instalação desde")) << erroB.toStdString();
+            EXPECT_FALSE(QFile::exists(b));
+        } else {
+            EXPECT_EQ(pb.exitCode(), 0) << erroB.toStdString();
+            EXPECT_EQ(conteudo(b), sozinha);
+        }
+    }
+}
+
+// SIGINT and SIGTERM at several moments of a run: the previous CSV byte for byte,
+// 130 or 143, nothing left beside it; a killed run leaves no lock behind.
+TEST(Cli, SignalsKeepThePreviousFile)
+{
+    testgen::Instalacao inst;
+    const QString csv = inst.saidaPadrao();
+    const QByteArray antigo = "ARQUIVO ANTERIOR\r\n";
+    const struct {
+        const char *momento;
+        int ocorrencia;  // which appearance of the text
+        int sinal;
+    } casos[] = {
+        {"... Balancete da Receita - Exercicio 2019", 1, SIGINT},
+        {"... Balancete da Receita - Exercicio 2020", 1, SIGTERM},
+        {"... Balancete da Receita - Exercicio 2019", 1, SIGKILL},
+    };
+    for (const auto &c : casos) {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(antigo);
+        f.close();
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(SIOPE_CLI), gerar(inst, csv));
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray erro;
+        while (erro.count(c.momento) < c.ocorrencia && p.state() == QProcess::Running) {
+            p.waitForReadyRead(20);
+            erro += p.readAllStandardError();
+        }
+        ASSERT_EQ(erro.count(c.momento), c.ocorrencia) << c.momento << ": " << erro.toStdString();
+        // Held still while the signal is sent, so it lands at this moment.
+        ::kill(pid_t(p.processId()), SIGSTOP);
+        ::kill(pid_t(p.processId()), c.sinal);
+        ::kill(pid_t(p.processId()), SIGCONT);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const std::string saida = (erro + p.readAllStandardError()).toStdString();
+        if (c.sinal == SIGKILL) {
+            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        } else {
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.momento;
+            EXPECT_EQ(p.exitCode(), 128 + c.sinal) << c.momento << ": " << saida;
+            EXPECT_FALSE(QByteArray::fromStdString(saida).contains("Arquivos Gerados Com Sucesso!")) << saida;
+        }
+        EXPECT_EQ(conteudo(csv), antigo) << c.momento;
+        if (c.sinal != SIGKILL)
+            EXPECT_EQ(QDir(inst.pasta() + "/..").entryList({"siope.csv*"}, QDir::Files | QDir::Hidden).size(), 1) << c.momento;
+    }
+    // The killed run held the installation: the next one runs all the same.
+    const Saida s = roda(gerar(inst, csv));
+    EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+    EXPECT_EQ(conteudo(csv), golden("b6_consolidado.csv"));
+    EXPECT_TRUE(QDir(inst.dados()).entryList({".geracao-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+TEST(Cli, EntriesRefusedBeforeAnythingIsWritten)
+{
+    testgen::Instalacao inst;
+    const QString csv = inst.saidaPadrao();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ARQUIVO ANTERIOR\r\n");
+    f.close();
+    const struct {
+        QStringList extra;
+        int codigo;
+        const char *mensagem;
+    } casos[] = {
+        {{"--separador-decimal", "0"}, 2, "Separador decimal inválido"},
+        {{"--separador-decimal", ";"}, 2, "Separador decimal inválido"},
+        {{"--entidade", "999"}, 1, "Entidade Contábil 999 não cadastrada"},
+        {{"--entidade", "1\n[SIOPE]"}, 1, "Código de Entidade inválido"},
+        // A reports folder under a file: refused before the CSV is touched.
+        {{"--relatorios", csv + "/relatorios"}, 1, "Não é possível gravar os relatórios"},
+    };
+    for (const auto &c : casos) {
+        const Saida s = roda(gerar(inst, csv, c.extra));
+        EXPECT_EQ(s.codigo, c.codigo) << c.extra.join(' ').toStdString();
+        EXPECT_TRUE(s.erro.contains(QString::fromUtf8(c.mensagem))) << s.erro.toStdString();
+        EXPECT_EQ(conteudo(csv), QByteArray("ARQUIVO ANTERIOR\r\n"));
+        EXPECT_FALSE(QFile::exists(inst.dados() + "SIOPEZELT.INI")) << c.extra.join(' ').toStdString();
+    }
+    const Saida s = roda(gerar(inst, inst.banco(2019)));
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_TRUE(s.erro.contains("arquivo da própria instalação")) << s.erro.toStdString();
 }

@@ -201,15 +201,17 @@ TEST(GenerationDemo, StopsKeepThePreviousFileAndRememberTheEntries)
         o.entidade = QString::fromLatin1(c.entidade);
         const auto r = inst.gera(o);
         const QString ini = inst.dados() + "SIOPEZELT.INI";
-        EXPECT_EQ(shell::leIni(ini, "SIOPE", "CAMINHO"), inst.saidaPadrao()) << c.nome;
-        EXPECT_EQ(shell::leIni(ini, "SIOPE", "EMPRESA"), QString::fromLatin1(c.entidade).trimmed()) << c.nome;
         if (QByteArray(c.nome) == "entity is not a number") {
+            // A refused entry is not remembered.
+            EXPECT_FALSE(QFile::exists(ini));
             EXPECT_FALSE(r.ok);
             EXPECT_TRUE(r.mensagens.value(0).startsWith("Código de Entidade inválido")) << r.mensagens.join("|").toStdString();
             EXPECT_EQ(r.csv, QByteArray("ARQUIVO ANTERIOR\r\n"));
             EXPECT_TRUE(r.tela.linhas.isEmpty());
             continue;
         }
+        EXPECT_EQ(shell::leIni(ini, "SIOPE", "CAMINHO"), inst.saidaPadrao()) << c.nome;
+        EXPECT_EQ(shell::leIni(ini, "SIOPE", "EMPRESA"), QString::fromLatin1(c.entidade).trimmed()) << c.nome;
         if (!c.mensagem) {
             EXPECT_TRUE(r.ok) << c.nome << ": " << r.mensagens.join(" | ").toStdString();
             EXPECT_NE(r.csv, QByteArray("ARQUIVO ANTERIOR\r\n")) << c.nome;
@@ -236,10 +238,9 @@ TEST(GenerationDemo, FailuresNeverLeaveAPartialFile)
         EXPECT_FALSE(r.mensagens.contains(kSucesso));
         EXPECT_TRUE(r.mensagens.last().startsWith("A geração não foi concluída")) << r.mensagens.last().toStdString();
         EXPECT_EQ(r.csv, QByteArray("ARQUIVO ANTERIOR\r\n"));
-        // The revenue pass stopped at its third line: no left-out list was saved.
-        mem::Table nao;
-        nao.loadFromFile(inst.dados() + "REC_NAO_CSV_SIOPE.XML");
-        EXPECT_EQ(nao.rowCount(), 0);
+        // A failed run publishes none of its intermediate files.
+        for (const char *n : {"IMPORTAR_RECEITA_SIOPE.XML", "REC_NAO_CSV_SIOPE.XML", "IMPORTAR_DESPESA_SIOPE.XML"})
+            EXPECT_FALSE(QFile::exists(inst.dados() + n)) << n;
     }
     // A database error in the middle of the expense sheets.
     {

@@ -129,9 +129,9 @@ TEST(GenerationTexts, BuilderConditionsAndStatements)
                                 "D.SUBFUNCAO, C.CONTA_SIOPE, D.FICHA, C.NOME "))
         << linked.toStdString();
 
-    const QString next = sqlOrcadoSeguinte(Construtor::Fundeb, "01.01.2019", "31.12.2019", "12", "33190110000",
+    const QString next = sqlOrcadoSeguinte(Construtor::Fundeb, "01.01.2019", "31.12.2019", "12",
                                            condSubfuncao("361", false), condEntidade(""), condTipo(""));
-    EXPECT_TRUE(next.contains("    AND (C.CONTA_SIOPE = '33190110000')     AND (D.SUBFUNCAO = '361')  AND ( (D.FONTE_STN LIKE "
+    EXPECT_TRUE(next.contains("    AND (C.CONTA_SIOPE = :CONTA)     AND (D.SUBFUNCAO = '361')  AND ( (D.FONTE_STN LIKE "
                               "'_.113%'"))
         << next.toStdString();
 

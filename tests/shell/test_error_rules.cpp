@@ -511,7 +511,7 @@ TEST(AplicaTraducao, ReconnectionThatCannotFindTheDatabase)
     const Desfecho d = aplicaTraducao(traduzOutroErro(QStringLiteral("Unable to complete network request")), ui, &conexao);
     ASSERT_EQ(ui.mensagens.size(), 2);
     EXPECT_TRUE(ui.mensagens[0].texto.startsWith(QStringLiteral("FALHA DE CONEXÃO. TENTE NOVAMENTE!!")));
-    EXPECT_EQ(ui.mensagens[1].texto, kMsgBaseNaoEncontrada);
+    EXPECT_TRUE(ui.mensagens[1].texto.startsWith(kMsgBaseNaoEncontrada));
     EXPECT_TRUE(d.finalizado);
     EXPECT_TRUE(ui.finalizado);
     EXPECT_FALSE(d.reconectou);

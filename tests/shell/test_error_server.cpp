@@ -148,7 +148,7 @@ TEST_F(ConexaoPerdida, ServerStillDown)
     const Desfecho d = TrataExcecao(consultaFalha(dm), ui, &dm);
     ASSERT_EQ(ui.mensagens.size(), 2);
     EXPECT_TRUE(ui.mensagens[0].texto.startsWith(QStringLiteral("FALHA DE CONEXÃO. TENTE NOVAMENTE!!")));
-    EXPECT_EQ(ui.mensagens[1].texto, kMsgBaseNaoEncontrada);
+    EXPECT_TRUE(ui.mensagens[1].texto.startsWith(kMsgBaseNaoEncontrada));
     EXPECT_FALSE(d.reconectou);
     EXPECT_TRUE(d.finalizado);
     EXPECT_TRUE(ui.finalizado);

@@ -113,7 +113,10 @@ TEST_F(SessionDb, MissingCurrentYearDatabaseIsFatal)
     const Configuracao cfg(inst.ambiente());
     EXPECT_THROW(Tdm(cfg, ui), ProgramaFinalizado);
     ASSERT_EQ(ui.mensagens.size(), 1);
-    EXPECT_EQ(ui.mensagens[0].texto, QStringLiteral("Base de Dados do Sistema não encontrada !!! O Sistema será finalizado."));
+    EXPECT_TRUE(ui.mensagens[0].texto.startsWith(QStringLiteral("Base de Dados do Sistema não encontrada !!! O Sistema será finalizado.")));
+    // The real reason beneath the product's text.
+    EXPECT_TRUE(ui.mensagens[0].texto.contains(QStringLiteral("o arquivo do banco de dados não existe")))
+        << ui.mensagens[0].texto.toStdString();
     EXPECT_EQ(ui.mensagens[0].titulo, QStringLiteral("Erro na Base de Dados"));
     EXPECT_EQ(ui.mensagens[0].icone, Icone::Erro);
     EXPECT_TRUE(ui.finalizado);
@@ -128,7 +131,7 @@ TEST_F(SessionDb, MissingOrEmptyZeltIniFindsNoDatabase)
     QFile(inst.bin + QStringLiteral("ZELT.INI")).open(QIODevice::WriteOnly);
     EXPECT_THROW(Tdm(cfg, ui), ProgramaFinalizado);
     EXPECT_EQ(ui.mensagens.size(), 2);
-    EXPECT_EQ(ui.mensagens[1].texto, kMsgBaseNaoEncontrada);
+    EXPECT_TRUE(ui.mensagens[1].texto.startsWith(kMsgBaseNaoEncontrada));
 }
 
 TEST_F(SessionDb, MissingPcaspDatabaseOrDriverIsFatal)

@@ -89,7 +89,9 @@ TEST_F(SessionServer, PasswordSettingReachesTheServer)
     EXPECT_FALSE(ExisteBanco(errada, QStringLiteral("ZELT2019.FDB"), QStringLiteral("D")));
     EXPECT_THROW(Tdm(errada, ui), ProgramaFinalizado);
     ASSERT_EQ(ui.mensagens.size(), 1);
-    EXPECT_EQ(ui.mensagens[0].texto, kMsgBaseNaoEncontrada);
+    // The reason beneath the message: the server refused the login.
+    EXPECT_TRUE(ui.mensagens[0].texto.startsWith(kMsgBaseNaoEncontrada + QStringLiteral("\r\n\r\nMotivo: o servidor recusou o usuário")))
+        << ui.mensagens[0].texto.toStdString();
     // The password is never part of what the user is shown.
     EXPECT_FALSE(ui.mensagens[0].texto.contains(QStringLiteral("errada")));
 }

@@ -313,6 +313,21 @@ TEST_F(Janelas, GerarEntidadeECaminhoLembrado)
     w.edEmpresa->clear();
     w.edEmpresaExit();
     EXPECT_EQ(w.lblNome->text(), QStringLiteral("..."));
+
+    // A code typed by hand: its name when it exists, a refusal when it does not.
+    const QString nomeDe4 = [&] {
+        w.edEmpresa->setText(QStringLiteral("4"));
+        w.edEmpresaExit();
+        return w.lblNome->text();
+    }();
+    EXPECT_NE(nomeDe4, QStringLiteral("..."));
+    EXPECT_FALSE(nomeDe4.isEmpty());
+    const qsizetype antes = caixas.feitas.size();
+    w.edEmpresa->setText(QStringLiteral("999"));
+    w.edEmpresaExit();
+    const QString recusa = caixas.textos().value(int(antes));
+    EXPECT_TRUE(recusa.startsWith(QStringLiteral("Entidade Contábil 999 não cadastrada"))) << recusa.toStdString();
+    EXPECT_EQ(w.lblNome->text(), QStringLiteral("..."));
 }
 
 TEST_F(Janelas, GeracaoNoBancoDemo)

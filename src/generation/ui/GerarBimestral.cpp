@@ -387,7 +387,35 @@ void TfrmGerarBimestral::btnEntidadeClick()
 
 void TfrmGerarBimestral::edEmpresaExit()
 {
-    if (edEmpresa->text().isEmpty()) lblNome->setText(QStringLiteral("..."));
+    const QString codigo = edEmpresa->text().trimmed();
+    if (codigo.isEmpty()) {
+        lblNome->setText(QStringLiteral("..."));
+        return;
+    }
+    // A code typed by hand is looked up: its name, or the refusal and the field again.
+    QString nome, mensagem;
+    bool existe = false;
+    try {
+        existe = m_gerador->verificaEntidade(codigo, &nome, &mensagem);
+    } catch (...) {
+        shell::ui::trataExcecao(std::current_exception());
+        return;
+    }
+    if (existe) {
+        lblNome->setText(nome);
+        return;
+    }
+    lblNome->setText(QStringLiteral("..."));
+    // Refused once per typed value, so leaving again does not repeat the box.
+    if (m_entidadeRecusada == codigo) return;
+    m_entidadeRecusada = codigo;
+    shell::ui::Mensagem(mensagem, Icone::Aviso);
+    QMetaObject::invokeMethod(edEmpresa, [e = QPointer<QLineEdit>(edEmpresa)] {
+        if (e) {
+            e->setFocus();
+            e->selectAll();
+        }
+    }, Qt::QueuedConnection);
 }
 
 void TfrmGerarBimestral::chImprimirClick()
@@ -422,6 +450,15 @@ void TfrmGerarBimestral::btnGeraArqClick()
     lstStatus->clear();
     painelConferencia->hide();
     if (!VERIFICA_TELA()) return;
+    if (!edEmpresa->text().trimmed().isEmpty()) {
+        QString nome, mensagem;
+        if (!m_gerador->verificaEntidade(edEmpresa->text(), &nome, &mensagem)) {
+            shell::ui::Mensagem(mensagem, Icone::Aviso);
+            edEmpresa->setFocus();
+            return;
+        }
+        lblNome->setText(nome);
+    }
     iniciaGeracao();
 }
 

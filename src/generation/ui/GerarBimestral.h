@@ -106,6 +106,7 @@ private:
     std::unique_ptr<TdmGeradorBimestral> m_gerador;  // the entry checks' queries, on this thread
     QThread *m_thread = nullptr;
     bool m_caminhoLido = false;
+    QString m_entidadeRecusada;  // the last code refused on leaving the field
 };
 
 }  // namespace generation::ui

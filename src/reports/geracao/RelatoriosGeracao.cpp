@@ -4,7 +4,12 @@
 #include "Paint.h"
 #include "Table.h"
 
+#include "Seguranca.h"
+
 #include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <QGuiApplication>
 
 namespace generation {
@@ -347,6 +352,17 @@ rep::Document montaRelatorio(const PedidoRelatorio &pedido, const rep::LayoutOpt
 
 ImpressaoGeracaoPdf::ImpressaoGeracaoPdf(const QString &pasta, const QLocale &locale) : m_pasta(pasta), m_locale(locale)
 {
+}
+
+QString ImpressaoGeracaoPdf::verificaDestino() const
+{
+    if (m_pasta.isEmpty()) return QStringLiteral("pasta dos relatórios não informada");
+    QFileInfo fi(QFileInfo(m_pasta).absoluteFilePath());
+    if (fi.exists() && !fi.isDir()) return motivoArquivo(fi.absoluteFilePath(), ENOTDIR);
+    // A folder still to be created: its nearest existing parent must take it.
+    while (!fi.exists() && !fi.isRoot()) fi = QFileInfo(fi.absolutePath());
+    const auto motivo = verificaPastaGravavel(fi.absoluteFilePath());
+    return motivo ? *motivo : QString();
 }
 
 void ImpressaoGeracaoPdf::imprime(const PedidoRelatorio &pedido)

@@ -38,8 +38,11 @@ rep::Document montaRelatorio(const PedidoRelatorio &pedido, const rep::LayoutOpt
 // run it with the "offscreen" platform.
 class ImpressaoGeracaoPdf : public IImpressaoGeracao {
 public:
-    explicit ImpressaoGeracaoPdf(const QString &pasta, const QLocale &locale = QLocale());
+    // Amounts in the Brazilian format unless told otherwise, whatever the machine's locale.
+    explicit ImpressaoGeracaoPdf(const QString &pasta, const QLocale &locale = QLocale(QLocale::Portuguese, QLocale::Brazil));
     void imprime(const PedidoRelatorio &pedido) override;
+    // The folder, or the nearest folder above it that exists, must take new files.
+    QString verificaDestino() const override;
     const QStringList &arquivosGravados() const { return m_gravados; }
 
 private:

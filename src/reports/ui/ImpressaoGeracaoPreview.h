@@ -14,7 +14,7 @@ namespace generation {
 class ImpressaoGeracaoPreview : public IImpressaoGeracao {
 public:
     // zoom: rep::zoomDoIni of the workstation's ZELT.INI.
-    explicit ImpressaoGeracaoPreview(QWidget *parent, int zoom = 120, const QLocale &locale = QLocale());
+    explicit ImpressaoGeracaoPreview(QWidget *parent, int zoom = 120, const QLocale &locale = QLocale(QLocale::Portuguese, QLocale::Brazil));
     void imprime(const PedidoRelatorio &pedido) override;
 
 private:
