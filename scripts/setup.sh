@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   poppler-utils fonts-dejavu-core fonts-dejavu-extra
+  libxlsxwriter-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,11 +4,13 @@
 //             [--sem-despesas] [--relatorios PASTA] [--nao-importadas sim|nao|perguntar]
 //             [--separador-decimal ,] --usuario NOME --codigo CODIGO [--instalacao PASTA]
 //   siope-cli pacote ARQUIVO.XML [--csv]
+//   siope-cli despesa|receita --de DATA --ate DATA --nivel N ... --pdf ARQUIVO [--xlsx ARQUIVO] [--csv ARQUIVO]
 //
 // The exit status is 0 only when the run ended with its success message.
 #include "GeradorBimestral.h"
 #include "RelatoriosGeracao.h"
 #include "InterfaceTerminal.h"
+#include "Comparativos.h"
 
 #include "Database.h"
 #include "ErrorHandler.h"
@@ -148,12 +150,14 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("siope-cli"));
     QStringList args = app.arguments();
     const QString verbo = args.size() > 1 ? args[1] : QString();
-    if (verbo == u"gerar" || verbo == u"pacote") args.removeAt(1);
+    if (verbo == u"gerar" || verbo == u"pacote" || verbo == u"despesa" || verbo == u"receita") args.removeAt(1);
     try {
         if (verbo == u"gerar") return gerar(app, args);
         if (verbo == u"pacote") return pacote(args);
+        if (verbo == u"despesa") return cli::comparativoDespesa(args);
+        if (verbo == u"receita") return cli::comparativoReceita(args);
     } catch (const shell::Erro &e) {
         return falha(e.texto(), 2);
     }
-    return falha(QStringLiteral("uso: siope-cli gerar|pacote ... (--help depois do verbo para as opções)"), 2);
+    return falha(QStringLiteral("uso: siope-cli gerar|pacote|despesa|receita ... (--help depois do verbo para as opções)"), 2);
 }
