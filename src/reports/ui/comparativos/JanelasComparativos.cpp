@@ -680,7 +680,8 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
     auto *ag = new QGroupBox(QStringLiteral("Agrupar por"), this);
     auto *agl = new QGridLayout(ag);
     for (int i = 0; i < 12; ++i) {
-        agl->addWidget(new QLabel(QStringLiteral("%1- ").arg(i + 1), ag), i, 0);
+        lblAgrupa[size_t(i)] = new QLabel(QStringLiteral("%1- ").arg(i + 1), ag);
+        agl->addWidget(lblAgrupa[size_t(i)], i, 0);
         CboAgrupa[size_t(i)] = new QComboBox(ag);
         CboAgrupa[size_t(i)]->setObjectName(QStringLiteral("CboAgrupa%1").arg(i + 1));
         agl->addWidget(CboAgrupa[size_t(i)], i, 1);
@@ -767,6 +768,7 @@ void TfrmconsolidacaoDespesaCat1::defineNivel(int n, const QString &legenda)
         c->addItems(niveis.opcoes(i));
         c->setCurrentText(niveis.legenda(i));
         c->setVisible(niveis.visivel(i));
+        lblAgrupa[size_t(i)]->setVisible(niveis.visivel(i));
     }
 }
 
@@ -857,7 +859,6 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
     esq->addWidget(cg);
     esq->addWidget(criaFiltrosFonte(this));
     soDigitos(edfongrupo);
-    soDigitos(editempresa);
     soDigitos(edVingrupo);
     soDigitos(edVinCodigo);
     auto *tg = new QGroupBox(QStringLiteral("Título para o Relatório"), this);
@@ -873,6 +874,7 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
     esq->addWidget(pnTipo);
     esq->addWidget(criaEscopo(this));
     soDigitos(edgrupo);
+    soDigitos(editempresa);
     auto *ng = new QGroupBox(QStringLiteral("Totalizar pelo Nível"), this);
     auto *nl = new QVBoxLayout(ng);
     lista = new QListWidget(ng);

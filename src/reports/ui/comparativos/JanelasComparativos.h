@@ -119,6 +119,7 @@ class TfrmconsolidacaoDespesaCat1 : public JanelaComparativo {
 public:
     TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, comparativos::ILayoutStore *store = nullptr, QWidget *parent = nullptr);
     std::array<QComboBox *, 12> CboAgrupa{};
+    std::array<QLabel *, 12> lblAgrupa{};
     QLineEdit *edlocal, *EDFUNCIONAL, *edcategoria, *edtCategoriaSTN;
     QCheckBox *chprocessado, *ckIntra, *ckReserva, *chFicha, *chDestaque, *ckCreche, *ckPreEscola;
     QListWidget *clFiltroPadronizado;
