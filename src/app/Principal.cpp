@@ -8,6 +8,7 @@
 
 #include "ConferirArquivo.h"
 #include "GerarBimestral.h"
+#include "JanelasComparativos.h"
 #include "JanelasParametros.h"
 #include "Relacionar.h"
 
@@ -188,8 +189,14 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     indisponivel(menuRelacionamento, QStringLiteral("Relacionamento dos Campos da Despesa no SIOPE"));
     menuRelatorios = menuBar()->addMenu(QStringLiteral("Relatórios"));
     menuRelatorios->setToolTipsVisible(true);
-    indisponivel(menuRelatorios, QStringLiteral("01 - Comparativo da Despesa Autorizada/Realizada"));
-    indisponivel(menuRelatorios, QStringLiteral("02 - Comparativo da Receita Prevista/Arrecadada"));
+    menuRelatorios->addAction(QStringLiteral("01 - Comparativo da Despesa Autorizada/Realizada"), this, [this] {
+        reports::ui::TfrmconsolidacaoDespesaCat1 janela(m_dm, nullptr, this);
+        janela.exec();
+    });
+    menuRelatorios->addAction(QStringLiteral("02 - Comparativo da Receita Prevista/Arrecadada"), this, [this] {
+        reports::ui::TfrmconsolidacaocomparaReceita janela(m_dm, NIVEL_RECEITA, nullptr, this);
+        janela.exec();
+    });
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::SpeedButton1Click);
     connect(spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::spGeraClick);

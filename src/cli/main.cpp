@@ -5,6 +5,7 @@
 //             [--separador-decimal ,|.] --usuario NOME --codigo CODIGO [--instalacao PASTA]
 //   siope-cli pacote ARQUIVO.XML [--csv]
 //   siope-cli conferir ARQUIVO.csv [--anterior ARQUIVO.csv] [--instalacao PASTA | --tabdef PASTA]
+//   siope-cli despesa|receita --de DATA --ate DATA --nivel N ... --pdf ARQUIVO [--xlsx ARQUIVO] [--csv ARQUIVO]
 //
 // The exit status of gerar is 0 only when the run ended with its success message;
 // 2 for a wrong option, 3 when another generation holds the installation, 130 and
@@ -14,6 +15,7 @@
 #include "GeradorBimestral.h"
 #include "RelatoriosGeracao.h"
 #include "InterfaceTerminal.h"
+#include "Comparativos.h"
 
 #include "Database.h"
 #include "ErrorHandler.h"
@@ -229,13 +231,16 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("siope-cli"));
     QStringList args = app.arguments();
     const QString verbo = args.size() > 1 ? args[1] : QString();
-    if (verbo == u"gerar" || verbo == u"pacote" || verbo == u"conferir") args.removeAt(1);
+    if (verbo == u"gerar" || verbo == u"pacote" || verbo == u"conferir" || verbo == u"despesa" || verbo == u"receita")
+        args.removeAt(1);
     try {
         if (verbo == u"gerar") return gerar(app, args);
         if (verbo == u"pacote") return pacote(args);
         if (verbo == u"conferir") return conferir(args);
+        if (verbo == u"despesa") return cli::comparativoDespesa(args);
+        if (verbo == u"receita") return cli::comparativoReceita(args);
     } catch (const shell::Erro &e) {
         return falha(e.texto(), 2);
     }
-    return falha(QStringLiteral("uso: siope-cli gerar|pacote|conferir ... (--help depois do verbo para as opções)"), 2);
+    return falha(QStringLiteral("uso: siope-cli gerar|pacote|conferir|despesa|receita ... (--help depois do verbo para as opções)"), 2);
 }

@@ -93,7 +93,9 @@ TEST_F(Janelas, PrincipalMostraSessaoEMenus)
     EXPECT_EQ(NIVEL_RECEITA, 7);  // the demo is a PCASP client with its own level 7
     EXPECT_FALSE(p.menuParametros->menuAction()->isVisible());
     EXPECT_EQ(p.acVinculos->text(), QStringLiteral("Selecione os Vinculos que Deseja Utilizar"));
-    EXPECT_EQ(p.acIndisponiveis.size(), 3);
+    EXPECT_EQ(p.acIndisponiveis.size(), 1);  // the expense-field editor; the other editors and the reports open
+    EXPECT_EQ(p.menuRelatorios->actions().size(), 2);
+    for (QAction *a : p.menuRelatorios->actions()) EXPECT_TRUE(a->isEnabled());
     for (QAction *a : p.acIndisponiveis) {
         EXPECT_FALSE(a->isEnabled());
         EXPECT_FALSE(a->toolTip().isEmpty());

@@ -1,0 +1,139 @@
+// The comparative reports on an installation (the large one of scripts/build-large.sh):
+// each part of a print timed in one run — the bare procedure call, the report's
+// statements (flag, changes, result set), the header look-ups, the engine's layout
+// and the first page painted — and the statement's plan.
+//
+//   bench_comparativos --instalacao DIR/ZELT_8 [--de 01/01/2019] [--ate 31/12/2019]
+
+#include "Despesa.h"
+#include "Receita.h"
+
+#include "Database.h"
+#include "Paint.h"
+#include "Session.h"
+#include "UserInterface.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+using namespace comparativos;
+
+namespace {
+
+class SemJanela : public shell::IUserInterface {
+public:
+    shell::Botao mensagem(const QString &t, const QString &, shell::Icone, shell::Botoes, shell::Botao p) override
+    {
+        std::fprintf(stderr, "mensagem: %s\n", qPrintable(t));
+        return p == shell::Botao::Nenhum ? shell::Botao::Ok : p;
+    }
+    void finalizaPrograma() override {}
+};
+
+double ms(QElapsedTimer &t)
+{
+    const double v = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    return v;
+}
+
+void procedimento(db::Connection &c, const QString &nome, const QDate &de, const QDate &ate, double &tempo, qint64 &linhas)
+{
+    QElapsedTimer t;
+    t.start();
+    db::Transaction tr(c, db::TransactionOptions::report());
+    db::Query q(tr, QStringLiteral("SELECT * FROM %1(:DTI, :DTF)").arg(nome));
+    q.bind(QStringLiteral("DTI"), de);
+    q.bind(QStringLiteral("DTF"), ate);
+    q.execute();
+    linhas = 0;
+    while (q.next()) ++linhas;
+    tempo = ms(t);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addOption({QStringLiteral("instalacao"), QStringLiteral("Installation folder."), QStringLiteral("dir")});
+    p.addOption({QStringLiteral("de"), QStringLiteral("First day."), QStringLiteral("data"), QStringLiteral("01/01/2019")});
+    p.addOption({QStringLiteral("ate"), QStringLiteral("Last day."), QStringLiteral("data"), QStringLiteral("31/12/2019")});
+    p.process(app);
+    SemJanela ui;
+    shell::Configuracao cfg(shell::Ambiente::doProcesso(p.value(QStringLiteral("instalacao"))));
+    shell::Tdm dm(cfg, ui);
+    dm.defineUsuario(QStringLiteral("MASTER"), QStringLiteral("0001"));
+    db::Connection &c = dm.Conexao.abre();
+    const QDate de = QDate::fromString(p.value(QStringLiteral("de")), QStringLiteral("dd/MM/yyyy"));
+    const QDate ate = QDate::fromString(p.value(QStringLiteral("ate")), QStringLiteral("dd/MM/yyyy"));
+    LayoutEmbutido store(ui);
+    QElapsedTimer t;
+
+    {
+        double bare = 0;
+        qint64 n = 0;
+        procedimento(c, QStringLiteral("DESPESA_NIVEL"), de, ate, bare, n);
+        OpcoesDespesa o;
+        o.dataInicial = p.value(QStringLiteral("de"));
+        o.dataFinal = p.value(QStringLiteral("ate"));
+        for (int i = 0; i < 12; ++i) o.niveis << niveisDespesa()[i].legenda;
+        PlanoDespesa plano;
+        t.start();
+        if (preparaDespesa(dm, ui, store, o, QString(), layoutDespesa(), plano)) return 1;
+        const double prepara = ms(t);
+        ResultadoDespesa r;
+        executaDespesa(c, plano, r);
+        const double consulta = ms(t);
+        const Cabecalho cab = cabecalhoDespesa(c, plano, cfg.RetornaCaminho(QStringLiteral("D")));
+        const double buscas = ms(t);
+        const rep::Document doc = montaDespesa(plano, r, cab);
+        const double layout = ms(t);
+        const QImage primeira = rep::renderPage(doc, 0, 96);
+        const double pagina = ms(t);
+        QString plan;
+        {
+            db::Transaction tr(c, db::TransactionOptions::report());
+            db::Query q(tr, plano.sql);
+            plan = q.plan();
+        }
+        const double total = prepara + consulta + buscas + layout + pagina;
+        std::printf("despesa, 12 niveis + fichas: DESPESA_NIVEL %lld linhas %.0f ms | preparo %.0f ms | consulta do relatorio "
+                    "%.0f ms (%d linhas) | buscas %.0f ms | layout %.0f ms (%d paginas) | 1a pagina %.0f ms | total %.0f ms = %.2fx "
+                    "a chamada\n",
+                    n, bare, prepara, consulta, r.query2.rowCount(), buscas, layout, doc.pageCount(), pagina, total, total / bare);
+        std::printf("plano: %s\n", qPrintable(plan.simplified()));
+    }
+    {
+        double bare = 0;
+        qint64 n = 0;
+        procedimento(c, QStringLiteral("RECEITA_NIVEL"), de, ate, bare, n);
+        OpcoesReceita o;
+        o.dataInicial = p.value(QStringLiteral("de"));
+        o.dataFinal = p.value(QStringLiteral("ate"));
+        o.lista.fill(true);
+        PlanoReceita plano;
+        t.start();
+        if (preparaReceita(dm, ui, store, o, QString(), nivelReceitaDaSessao(dm), layoutReceita(), plano)) return 1;
+        const double prepara = ms(t);
+        ResultadoReceita r;
+        executaReceita(c, plano, r);
+        const double consulta = ms(t);
+        const Cabecalho cab = cabecalhoReceita(c, plano, cfg.RetornaCaminho(QStringLiteral("D")));
+        const double buscas = ms(t);
+        const rep::Document doc = montaReceita(plano, r, cab);
+        const double layout = ms(t);
+        const QImage primeira = rep::renderPage(doc, 0, 96);
+        const double pagina = ms(t);
+        const double total = prepara + consulta + buscas + layout + pagina;
+        std::printf("receita, 18 niveis: RECEITA_NIVEL %lld linhas %.0f ms | preparo %.0f ms | consulta do relatorio %.0f ms (%d linhas) | "
+                    "buscas %.0f ms | layout %.0f ms (%d paginas) | 1a pagina %.0f ms | total %.0f ms = %.2fx a chamada\n",
+                    n, bare, prepara, consulta, r.query2.rowCount(), buscas, layout, doc.pageCount(), pagina, total, total / bare);
+    }
+    return 0;
+}

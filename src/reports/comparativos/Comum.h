@@ -1,0 +1,113 @@
+#pragma once
+
+// What the two comparative reports share: the scope, the refusals of the print
+// step, the header block and signatures, the layout store they go through, and the
+// way a run's rows become a laid-out document.
+
+#include "Filtros.h"
+
+#include "Report.h"
+#include "ReportLayout.h"
+#include "Table.h"
+#include "UserInterface.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace db {
+class Connection;
+}
+namespace shell {
+class Tdm;
+}
+
+namespace comparativos {
+
+enum class Escopo { Consolidado = 0, Entidade = 1, Grupo = 2 };
+
+// A print that stops: the message, its title and icon, and the control to focus.
+struct Recusa {
+    QString texto;
+    QString titulo = QStringLiteral("Atenção");
+    shell::Icone icone = shell::Icone::Aviso;
+    QString foco;
+};
+
+inline const QString kTituloSemPermissao = QStringLiteral("Sem permissão de entidade!");
+inline const QString kMsgEmpresaObrigatoria = QStringLiteral("Empresa deve ser informada!");
+inline const QString kMsgGrupoVazio = QStringLiteral("Nenhuma Empresa foi Encontrada Nesse Grupo(\"Consolidado\") !");
+inline const QString kMsgDataInicial = QStringLiteral("Especifique a data inicial!");
+inline const QString kMsgDataFinal = QStringLiteral("Especifique a data final!");
+inline const QString kMsgCalculando = QStringLiteral("Calculando relatório. Aguarde...");
+
+// The permission step: consolidated needs every entity; an entity or a group must
+// be among the permitted ones (a blank one passes here).
+std::optional<Recusa> verificaPermissao(shell::Tdm &dm, Escopo escopo, const QString &entidade, const QString &grupo);
+
+// The two dates as the date edits show them ("dd/mm/yyyy"; "  /  /    " when empty).
+std::optional<Recusa> verificaDatas(const QString &de, const QString &ate, QDate &inicio, QDate &fim);
+
+// The entity condition of the scope over `coluna` ("DESDIS.EMPRESA"): one entity as
+// a bound number, or the entities of a group (numbers read from the database). The
+// group without entities shows its message through `ui` and adds nothing.
+std::optional<Recusa> condicaoEscopo(shell::Tdm &dm, shell::IUserInterface &ui, Escopo escopo, const QString &entidade,
+                                     const QString &grupo, const QString &coluna, Condicoes &c, bool &temCondicao);
+
+// The header block and the signatures of one print.
+struct LadoAssinatura {
+    bool faz = false;
+    QString nome, cargo, cpf;
+};
+struct Cabecalho {
+    QString titulo, periodo, exercicio, rodape;
+    QString nomeEntidade, enderecoEntidade, cnpjEntidade;
+    QString grupo;  // ppLabel2/ppLabel1: the group's name when printing a group
+    bool consolidado = false;
+    QByteArray logo;
+    bool mostraLogo = false;
+    LadoAssinatura esquerda, centro, direita;
+};
+
+// Reads the client record, the logo, the entity's header texts and the first
+// signature row of the entity (assinatura: the entity text or "0").
+Cabecalho leCabecalho(db::Connection &conn, int entidadeCabecalho, const QString &assinatura, const QString &pastaDados);
+
+// Puts the header texts into the layout's header items and the signature band.
+void aplicaCabecalho(rep::Report &r, const Cabecalho &c, const QString &rotuloGrupo);
+
+// Where a report's layout comes from. The first implementation keeps the built-in
+// layout; a store of layouts in the database replaces it later.
+class ILayoutStore {
+public:
+    virtual ~ILayoutStore() = default;
+    // Replaces `relatorio` with the stored default layout of the window's report,
+    // when there is one; returns whether it did.
+    virtual bool CarregarLayoutPadrao(const QString &formulario, const QString &componente, rep::Report &relatorio) = 0;
+    // Lets the user edit, choose or restore the layout.
+    virtual void AbrirGerenciadorLayout(const QString &formulario, const QString &arquivo, rep::Report &relatorio) = 0;
+};
+
+class LayoutEmbutido : public ILayoutStore {
+public:
+    explicit LayoutEmbutido(shell::IUserInterface &ui) : m_ui(ui) {}
+    bool CarregarLayoutPadrao(const QString &, const QString &, rep::Report &) override { return false; }
+    void AbrirGerenciadorLayout(const QString &, const QString &, rep::Report &) override;
+
+private:
+    shell::IUserInterface &m_ui;
+};
+inline const QString kMsgGerenciadorIndisponivel =
+    QStringLiteral("O gerenciador de layouts ainda não está disponível: o relatório usa o layout padrão do sistema.");
+
+// Copies the rows of `q` into `destino` with `extras` added after the statement's
+// columns (computed and looked-up fields, filled by the caller).
+void carregaComExtras(db::Query &q, mem::Table &destino, const std::vector<mem::FieldDef> &extras);
+
+// A memo or field whose data field the rows lack prints nothing instead of failing
+// (a level without a name field).
+void limpaCamposAusentes(rep::Report &r, const mem::Table &dados);
+
+}  // namespace comparativos

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace comparativos::textos {
+
+// The expense report's statement: the select list (up to its FROM),
+// its joins and its grouping pieces; the appropriation changes by line, split and link.
+extern const QString kSelectDespesa;
+extern const QStringList kJuncoesDespesa;
+extern const QStringList kAgrupamentoDespesa;
+extern const QString kAltDot;
+
+}  // namespace comparativos::textos

@@ -1,0 +1,962 @@
+#include "JanelasComparativos.h"
+
+#include "Pesquisas.h"
+
+#include "AguardeVista.h"
+#include "Dialogos.h"
+#include "JanelasParametros.h"
+#include "PesquisaEmpresa.h"
+#include "Preview.h"
+
+#include "DataAccess.h"
+#include "Database.h"
+#include "Exportacao.h"
+#include "LogImpressao.h"
+#include "RelatoriosGeracao.h"
+#include "Session.h"
+#include "TableModel.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace reports::ui {
+
+using namespace comparativos;
+
+namespace {
+
+QLineEdit *edit(QWidget *pai, const QString &nome, const QString &mascara = {}, int max = 0)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(nome);
+    if (!mascara.isEmpty()) e->setInputMask(mascara + QStringLiteral("; "));
+    if (max > 0) e->setMaxLength(max);
+    return e;
+}
+
+QLineEdit *editData(QWidget *pai, const QString &nome)
+{
+    auto *e = edit(pai, nome, QStringLiteral("99/99/9999"));
+    e->setFixedWidth(90);
+    return e;
+}
+
+// Only digits and editing keys reach these edits.
+class SoDigitos : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        const QString t = k->text();
+        if (t.isEmpty() || !t[0].isPrint()) return false;
+        return !(t[0] >= u'0' && t[0] <= u'9');
+    }
+};
+
+void soDigitos(QLineEdit *e) { e->installEventFilter(new SoDigitos(e)); }
+
+}  // namespace
+
+// --- print log
+
+TfrmLogImp::TfrmLogImp(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("frmLogImp"));
+    setWindowTitle(QStringLiteral("Log de impressão de documentos"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(730, 449);
+    auto *l = new QVBoxLayout(this);
+    auto *topo = new QHBoxLayout;
+    auto *g = new QGridLayout;
+    g->addWidget(new QLabel(QStringLiteral("Descrição"), this), 0, 0);
+    edDescricao = edit(this, QStringLiteral("edDescricao"), {}, 250);
+    g->addWidget(edDescricao, 1, 0);
+    g->addWidget(new QLabel(QStringLiteral("Usuário"), this), 0, 1);
+    edUsuario = edit(this, QStringLiteral("edUsuario"), {}, 60);
+    g->addWidget(edUsuario, 1, 1);
+    topo->addLayout(g, 1);
+    auto *per = new QGroupBox(QStringLiteral(" Período "), this);
+    auto *pl = new QHBoxLayout(per);
+    pl->addWidget(new QLabel(QStringLiteral("De"), per));
+    edDe = editData(per, QStringLiteral("edDe"));
+    pl->addWidget(edDe);
+    pl->addWidget(new QLabel(QStringLiteral("até"), per));
+    edAte = editData(per, QStringLiteral("edAte"));
+    pl->addWidget(edAte);
+    topo->addWidget(per);
+    btnLocalizar = new QPushButton(QStringLiteral("&Localizar"), this);
+    topo->addWidget(btnLocalizar, 0, Qt::AlignBottom);
+    l->addLayout(topo);
+    grid = new QTableView(this);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->setItemDelegate(new DelegadoPesquisa(grid));
+    l->addWidget(grid, 1);
+    btnSair = new QPushButton(QStringLiteral("Sair (Esc)"), this);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(btnSair);
+    l->addLayout(b);
+    connect(btnLocalizar, &QPushButton::clicked, this, &TfrmLogImp::Localizar);
+    connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmLogImp::~TfrmLogImp() { grid->setModel(nullptr); }
+
+void TfrmLogImp::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    Localizar();
+}
+
+void TfrmLogImp::Localizar()
+{
+    FiltroLogImpressao f;
+    f.origem = _Origem;
+    f.descricao = edDescricao->text();
+    f.usuario = edUsuario->text();
+    f.de = edDe->displayText();
+    f.ate = edAte->displayText();
+    const ConsultaLog c = consultaLogImpressao(f);
+    grid->setModel(nullptr);
+    cds.close();
+    cds.clearFields();
+    if (!c.erro.isEmpty()) {
+        shell::ui::Mensagem(c.erro, shell::Icone::Aviso);
+        return;
+    }
+    try {
+        db::Transaction tr(m_dm.Conexao.abre(), db::TransactionOptions::report());
+        db::Query q(tr, c.sql);
+        q.bindAll(c.params);
+        q.execute();
+        cds.loadFromQuery(q);
+    } catch (...) {
+        shell::ui::trataExcecao(std::current_exception());
+        return;
+    }
+    m_modelo = std::make_unique<mem::TableModel>(&cds);
+    m_modelo->setColumns({QStringLiteral("USUARIO"), QStringLiteral("DESCRICAO"), QStringLiteral("PROTOCOLO"), QStringLiteral("DATA"),
+                          QStringLiteral("IDCERT")});
+    const QStringList titulos{QStringLiteral("Usuário"), QStringLiteral("Descrição"), QStringLiteral("Protocolo"), QStringLiteral("Data"),
+                              QStringLiteral("Certificado Digital")};
+    for (int i = 0; i < titulos.size(); ++i) m_modelo->setColumnTitle(i, titulos[i]);
+    grid->setModel(m_modelo.get());
+    const int larguras[] = {126, 218, 136, 148, 124};
+    for (int i = 0; i < 5; ++i) grid->setColumnWidth(i, larguras[i]);
+}
+
+// --- shared
+
+std::function<void(const rep::Document &, const Agrupamento &)> JanelaComparativo::s_destinoTeste;
+
+JanelaComparativo::JanelaComparativo(shell::Tdm &dm, const QString &nome, ILayoutStore *store, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_store(store)
+{
+    setObjectName(nome);
+    if (!m_store) {
+        m_storeProprio = std::make_unique<LayoutEmbutido>(dm.ui);
+        m_store = m_storeProprio.get();
+    }
+    m_ano = dm.ANO.toInt();
+    setWindowTitle(QStringLiteral("Contas (") + QCoreApplication::applicationVersion() + u')');
+}
+
+JanelaComparativo::~JanelaComparativo() = default;
+
+QWidget *JanelaComparativo::criaPeriodo(QWidget *pai)
+{
+    auto *g = new QGroupBox(QStringLiteral("Período"), pai);
+    auto *l = new QHBoxLayout(g);
+    l->addWidget(new QLabel(QStringLiteral("De:"), g));
+    DATAINICIAL = editData(g, QStringLiteral("DATAINICIAL"));
+    l->addWidget(DATAINICIAL);
+    l->addWidget(new QLabel(QStringLiteral("Até:"), g));
+    DATAFINAL = editData(g, QStringLiteral("DATAFINAL"));
+    l->addWidget(DATAFINAL);
+    l->addStretch();
+    return g;
+}
+
+QWidget *JanelaComparativo::criaEscopo(QWidget *pai)
+{
+    auto *g = new QGroupBox(QString(), pai);
+    auto *l = new QVBoxLayout(g);
+    auto *r = new QHBoxLayout;
+    rbConsolidado = new QRadioButton(QStringLiteral("Consolidado"), g);
+    rbEntidade = new QRadioButton(QStringLiteral("Entidade"), g);
+    rbGrupo = new QRadioButton(QStringLiteral("Grupo"), g);
+    auto *bg = new QButtonGroup(g);
+    for (QRadioButton *b : {rbConsolidado, rbEntidade, rbGrupo}) {
+        bg->addButton(b);
+        r->addWidget(b);
+    }
+    rbConsolidado->setChecked(true);
+    l->addLayout(r);
+    pnEmpresa = new QWidget(g);
+    auto *le = new QHBoxLayout(pnEmpresa);
+    le->setContentsMargins(0, 0, 0, 0);
+    le->addWidget(new QLabel(QStringLiteral("Entidade"), pnEmpresa));
+    editempresa = edit(pnEmpresa, QStringLiteral("editempresa"), {}, 6);
+    editempresa->setFixedWidth(60);
+    le->addWidget(editempresa);
+    btnEntidade = new QPushButton(QStringLiteral("..."), pnEmpresa);
+    btnEntidade->setToolTip(QStringLiteral("Consulta tabela de Entidades"));
+    btnEntidade->setFixedWidth(28);
+    le->addWidget(btnEntidade);
+    LABELEMPRESA = new QLabel(pnEmpresa);
+    le->addWidget(LABELEMPRESA, 1);
+    l->addWidget(pnEmpresa);
+    pnGrupo = new QWidget(g);
+    auto *lg = new QHBoxLayout(pnGrupo);
+    lg->setContentsMargins(0, 0, 0, 0);
+    lg->addWidget(new QLabel(QStringLiteral("Grupo de Entidade"), pnGrupo));
+    edgrupo = edit(pnGrupo, QStringLiteral("edgrupo"), {}, 6);
+    edgrupo->setFixedWidth(60);
+    lg->addWidget(edgrupo);
+    btnGrupo = new QPushButton(QStringLiteral("..."), pnGrupo);
+    btnGrupo->setToolTip(QStringLiteral("Consulta tabela de Grupo de Entidades"));
+    btnGrupo->setFixedWidth(28);
+    lg->addWidget(btnGrupo);
+    LBLGRUPO = new QLabel(pnGrupo);
+    lg->addWidget(LBLGRUPO, 1);
+    l->addWidget(pnGrupo);
+    for (QRadioButton *b : {rbConsolidado, rbEntidade, rbGrupo}) connect(b, &QRadioButton::toggled, this, &JanelaComparativo::REntidadeClick);
+    connect(editempresa, &QLineEdit::editingFinished, this, &JanelaComparativo::editempresaExit);
+    connect(edgrupo, &QLineEdit::editingFinished, this, &JanelaComparativo::edgrupoExit);
+    connect(btnEntidade, &QPushButton::clicked, this, &JanelaComparativo::pesquisaEmpresa);
+    connect(btnGrupo, &QPushButton::clicked, this, &JanelaComparativo::pesquisaGrupo);
+    REntidadeClick();
+    return g;
+}
+
+QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
+{
+    auto *w = new QWidget(pai);
+    auto *g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    auto botao = [&](const QString &dica) {
+        auto *b = new QPushButton(QStringLiteral("..."), w);
+        b->setToolTip(dica);
+        b->setFixedWidth(28);
+        return b;
+    };
+    g->addWidget(new QLabel(QStringLiteral("Fonte STN"), w), 0, 0);
+    EdFonteSTN = edit(w, QStringLiteral("EdFonteSTN"), m_ano < 2019 ? QStringLiteral("#.###") : QStringLiteral("#.###.####"));
+    soDigitos(EdFonteSTN);
+    g->addWidget(EdFonteSTN, 0, 1);
+    btnFonteSTN = botao(QStringLiteral("Consulta Tabela de Fonte de Recurso STN"));
+    g->addWidget(btnFonteSTN, 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("FonId."), w), 0, 3);
+    Edinduso = edit(w, QStringLiteral("Edinduso"), {}, 2);
+    soDigitos(Edinduso);
+    g->addWidget(Edinduso, 0, 4);
+    btnInduso = botao(QStringLiteral("Consulta tabela de Identificador de Uso"));
+    g->addWidget(btnInduso, 0, 5);
+    g->addWidget(new QLabel(QStringLiteral("FonGr."), w), 0, 6);
+    edfongrupo = edit(w, QStringLiteral("edfongrupo"), {}, 3);
+    g->addWidget(edfongrupo, 0, 7);
+    btnFonGrupo = botao(QStringLiteral("Consulta tabela de Grupo de Fonte"));
+    g->addWidget(btnFonGrupo, 0, 8);
+    auto *vin = new QGroupBox(QStringLiteral("Código de Aplicação (Vinculo)"), w);
+    auto *vl = new QHBoxLayout(vin);
+    vl->addWidget(new QLabel(QStringLiteral("Grupo"), vin));
+    edVingrupo = edit(vin, QStringLiteral("edVingrupo"), {}, 3);
+    edVingrupo->setFixedWidth(45);
+    vl->addWidget(edVingrupo);
+    LGRUPO = new QLabel(vin);
+    vl->addWidget(LGRUPO, 1);
+    vl->addWidget(new QLabel(QStringLiteral("Codigo"), vin));
+    edVinCodigo = edit(vin, QStringLiteral("edVinCodigo"), {}, 3);
+    edVinCodigo->setFixedWidth(45);
+    vl->addWidget(edVinCodigo);
+    LCODIGO = new QLabel(vin);
+    vl->addWidget(LCODIGO, 1);
+    btnVinculo = new QPushButton(QStringLiteral("..."), vin);
+    btnVinculo->setToolTip(QStringLiteral("Consulta tabela de Vinculos"));
+    btnVinculo->setFixedWidth(28);
+    vl->addWidget(btnVinculo);
+    g->addWidget(vin, 1, 0, 1, 9);
+    auto *fc = new QGroupBox(QStringLiteral("FonCodigo"), w);
+    auto *fl = new QVBoxLayout(fc);
+    ckFonCodigo = new QListWidget(fc);
+    ckFonCodigo->setObjectName(QStringLiteral("ckFonCodigo"));
+    ckFonCodigo->setMaximumHeight(90);
+    fl->addWidget(ckFonCodigo);
+    g->addWidget(fc, 2, 0, 1, 9);
+    const pcasp::Tabela f = m_dm.consulta(QStringLiteral("SELECT * FROM FONCODIGO"));
+    for (size_t i = 0; i < f.linhas.size(); ++i) {
+        auto *it = new QListWidgetItem(f.valor(i, QStringLiteral("FONCODIGO")).toString() + u'-'
+                                           + f.valor(i, QStringLiteral("FONCODIGODESC")).toString().left(50),
+                                       ckFonCodigo);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+    }
+    connect(EdFonteSTN, &QLineEdit::editingFinished, this, &JanelaComparativo::EdFonteSTNExit);
+    connect(Edinduso, &QLineEdit::editingFinished, this, &JanelaComparativo::EdindusoExit);
+    connect(edfongrupo, &QLineEdit::editingFinished, this, &JanelaComparativo::edfongrupoExit);
+    connect(edVingrupo, &QLineEdit::editingFinished, this, &JanelaComparativo::edVingrupoExit);
+    connect(edVinCodigo, &QLineEdit::editingFinished, this, &JanelaComparativo::edVinCodigoExit);
+    connect(btnFonteSTN, &QPushButton::clicked, this, &JanelaComparativo::pesquisaFonteSTN);
+    connect(btnInduso, &QPushButton::clicked, this, &JanelaComparativo::pesquisaInduso);
+    connect(btnFonGrupo, &QPushButton::clicked, this, &JanelaComparativo::pesquisaFonGrupo);
+    connect(btnVinculo, &QPushButton::clicked, this, &JanelaComparativo::pesquisaVinculo);
+    return w;
+}
+
+Escopo JanelaComparativo::escopo() const
+{
+    return rbEntidade->isChecked() ? Escopo::Entidade : rbGrupo->isChecked() ? Escopo::Grupo : Escopo::Consolidado;
+}
+
+void JanelaComparativo::REntidadeClick()
+{
+    pnEmpresa->setVisible(escopo() == Escopo::Entidade);
+    pnGrupo->setVisible(escopo() == Escopo::Grupo);
+}
+
+void JanelaComparativo::editempresaExit()
+{
+    const QString t = editempresa->text().trimmed();
+    if (t.isEmpty()) {
+        LABELEMPRESA->clear();
+        return;
+    }
+    const pcasp::Tabela r = numeroValido(t) ? m_dm.consulta(QStringLiteral("select nome from TABEMPRESA where empresa = :E"),
+                                                            {{QStringLiteral("E"), t.toInt()}})
+                                            : pcasp::Tabela{};
+    if (!r.vazia()) LABELEMPRESA->setText(r.valor(0, 0).toString());
+    else {
+        LABELEMPRESA->clear();
+        pesquisaEmpresa();
+    }
+}
+
+void JanelaComparativo::edgrupoExit()
+{
+    const QString t = edgrupo->text().trimmed();
+    if (t.isEmpty()) return;
+    const pcasp::Tabela r = numeroValido(t) ? m_dm.consulta(QStringLiteral("select descricao from TABEMPGRUPO where GRUPO = :G"),
+                                                            {{QStringLiteral("G"), t.toInt()}})
+                                            : pcasp::Tabela{};
+    if (!r.vazia()) LBLGRUPO->setText(r.valor(0, 0).toString());
+    else {
+        LBLGRUPO->clear();
+        pesquisaGrupo();
+    }
+}
+
+void JanelaComparativo::EdFonteSTNExit()
+{
+    if (EdFonteSTN->displayText().trimmed().isEmpty() || shell::SoNumeros(EdFonteSTN->displayText()).isEmpty()) return;
+    // The expense report matches the typed pattern whole; the revenue report as a prefix.
+    const QString padrao = padraoLike(EdFonteSTN->displayText()) + (dynamic_cast<TfrmconsolidacaocomparaReceita *>(this) ? QStringLiteral("%") : QString());
+    if (m_dm.consulta(QStringLiteral("select FONTE_STN from FONTE_STN where FONTE_STN LIKE CAST(:P AS VARCHAR(300))"), {{QStringLiteral("P"), padrao}}).vazia()) {
+        EdFonteSTN->clear();
+        pesquisaFonteSTN();
+    }
+}
+
+void JanelaComparativo::EdindusoExit()
+{
+    const QString t = Edinduso->text().trimmed();
+    if (t.isEmpty() || dynamic_cast<TfrmconsolidacaocomparaReceita *>(this)) return;
+    if (!numeroValido(t)
+        || m_dm.consulta(QStringLiteral("select * from foninduso where foninduso = :F"), {{QStringLiteral("F"), t.toInt()}}).vazia())
+        pesquisaInduso();
+}
+
+void JanelaComparativo::edfongrupoExit()
+{
+    const QString t = edfongrupo->text().trimmed();
+    if (t.isEmpty() || dynamic_cast<TfrmconsolidacaocomparaReceita *>(this)) return;
+    if (m_dm.consulta(QStringLiteral("select * from fongrupo where fongrupo = CAST(:F AS VARCHAR(300))"), {{QStringLiteral("F"), t}}).vazia()) pesquisaFonGrupo();
+}
+
+void JanelaComparativo::edVingrupoExit()
+{
+    const QString g = edVingrupo->text();
+    if (g.isEmpty()) return;
+    if (m_dm.consulta(QStringLiteral("select * FROM VINGRUPO WHERE VINGRUPO LIKE CAST(:G AS VARCHAR(300))"), {{QStringLiteral("G"), g + u'%'}}).vazia()) {
+        shell::ui::Mensagem(QStringLiteral("Não existem vinculos iniciando com ") + g, shell::Icone::Aviso, shell::Botao::Ok,
+                            QStringLiteral("Atenção"));
+        pesquisaVinculo();
+    }
+}
+
+void JanelaComparativo::edVinCodigoExit()
+{
+    const QString g = edVingrupo->text(), c = edVinCodigo->text();
+    if (c.isEmpty()) return;
+    if (m_dm.consulta(QStringLiteral("select * FROM VINCODIGO WHERE VINGRUPO LIKE CAST(:G AS VARCHAR(300)) and VINCODIGO like CAST(:C AS VARCHAR(300))"),
+                      {{QStringLiteral("G"), g + u'%'}, {QStringLiteral("C"), c + u'%'}})
+            .vazia()) {
+        shell::ui::Mensagem(QStringLiteral("Não existem vinculos iniciando com grupo \"") + g + QStringLiteral("\" and subgrupo iniciando com \"") + c
+                                + u'"',
+                            shell::Icone::Aviso, shell::Botao::Ok, QStringLiteral("Atenção"));
+        pesquisaVinculo();
+    }
+}
+
+void JanelaComparativo::pesquisaEmpresa()
+{
+    TFrmPesquisaEmpresa d(m_dm.Conexao.abre(), this);
+    if (d.exec() == QDialog::Accepted) {
+        editempresa->setText(d.campo(QStringLiteral("EMPRESA")));
+        LABELEMPRESA->setText(d.campo(QStringLiteral("NOME")));
+    }
+    if (editempresa->isEnabled() && editempresa->isVisible()) editempresa->setFocus();
+}
+
+void JanelaComparativo::pesquisaGrupo()
+{
+    TFLocalizaEmpGrupo d(m_dm, this);
+    if (d.exec() == QDialog::Accepted) {
+        edgrupo->setText(d.campo(QStringLiteral("GRUPO")));
+        LBLGRUPO->setText(d.campo(QStringLiteral("DESCRICAO")));
+    }
+}
+
+void JanelaComparativo::pesquisaFonteSTN()
+{
+    TFrmFonteSTN d(m_dm.Conexao.abre(), m_ano, this);
+    if (d.exec() == QDialog::Accepted) EdFonteSTN->setText(d.campo(QStringLiteral("FONTE_STN")));
+    EdFonteSTN->setFocus();
+}
+
+void JanelaComparativo::pesquisaInduso()
+{
+    Tfrmpesquisa d(m_dm.Conexao.abre(), QStringLiteral("foninduso"), QStringLiteral("DESCRICAO"), this);
+    if (d.exec() == QDialog::Accepted) Edinduso->setText(d.campo(QStringLiteral("FONINDUSO")));
+}
+
+void JanelaComparativo::pesquisaFonGrupo()
+{
+    Tfrmpesquisa d(m_dm.Conexao.abre(), QStringLiteral("fongrupo"), QStringLiteral("FONGRUPODESC"), this);
+    if (d.exec() == QDialog::Accepted) edfongrupo->setText(d.campo(QStringLiteral("FONGRUPO")));
+}
+
+void JanelaComparativo::pesquisaVinculo()
+{
+    generation::ui::TFrmPesquisaVinculo d(m_dm, this);
+    if (d.exec() == QDialog::Accepted) {
+        edVingrupo->setText(d.campo(QStringLiteral("VINGRUPO")));
+        edVinCodigo->setText(d.campo(QStringLiteral("VINCODIGO")));
+        LGRUPO->setText(d.campo(QStringLiteral("VINGRUPONOME")));
+        LCODIGO->setText(d.campo(QStringLiteral("VINCODIGONOME")));
+    }
+    edVingrupo->setFocus();
+}
+
+void JanelaComparativo::abreLog()
+{
+    TfrmLogImp d(m_dm, this);
+    d._Origem = objectName();
+    d.exec();
+}
+
+bool JanelaComparativo::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        const int i = m_ordem.indexOf(static_cast<QWidget *>(o));
+        if (i >= 0 && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Down || k == Qt::Key_Up)) {
+            const int passo = k == Qt::Key_Up ? -1 : 1;
+            for (int j = i + passo; j >= 0 && j < m_ordem.size(); j += passo)
+                if (m_ordem[j]->isVisible() && m_ordem[j]->isEnabled()) {
+                    m_ordem[j]->setFocus();
+                    break;
+                }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+shell::CheckList JanelaComparativo::itens(QListWidget *l) const
+{
+    shell::CheckList c;
+    for (int i = 0; i < l->count(); ++i) c.append({l->item(i)->text(), l->item(i)->checkState() == Qt::Checked});
+    return c;
+}
+
+QStringList JanelaComparativo::marcados(QListWidget *l) const
+{
+    QStringList s;
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->checkState() == Qt::Checked) s << l->item(i)->text();
+    return s;
+}
+
+bool JanelaComparativo::recusa(const std::optional<Recusa> &r)
+{
+    if (!r) return false;
+    shell::ui::Mensagem(r->texto, r->icone, shell::Botao::Ok, r->titulo);
+    if (QWidget *w = findChild<QWidget *>(r->foco)) w->setFocus();
+    return true;
+}
+
+bool JanelaComparativo::rodaEmSegundoPlano(const std::function<void(db::Connection &)> &trabalho)
+{
+    auto conexao = std::make_shared<db::Connection>();
+    auto erro = std::make_shared<std::exception_ptr>();
+    auto cancelado = std::make_shared<std::atomic<bool>>(false);
+    const db::ConnectParams params = m_dm.Conexao.perfil().params;
+    LMENSAGEM->setText(kMsgCalculando);
+    shell::ui::AguardeVista aguarde(kMsgCalculando);
+    QPushButton *cancelar = nullptr;
+    if (QWidget *j = aguarde.janela()) {
+        cancelar = new QPushButton(QStringLiteral("Cancelar"), j);
+        cancelar->setObjectName(QStringLiteral("btnCancelarAguarde"));
+        cancelar->setCursor(Qt::ArrowCursor);
+        cancelar->adjustSize();
+        cancelar->move(j->width() - cancelar->width() - 10, j->height() - cancelar->height() - 12);
+        cancelar->show();
+        connect(cancelar, &QPushButton::clicked, j, [conexao, cancelado, cancelar] {
+            cancelado->store(true);
+            cancelar->setEnabled(false);
+            try {
+                if (conexao->isOpen()) conexao->cancel();
+            } catch (...) {
+            }
+        });
+    }
+    QEventLoop laco;
+    QThread *t = QThread::create([conexao, erro, params, trabalho, cancelado] {
+        try {
+            conexao->open(params);
+            if (!cancelado->load()) trabalho(*conexao);
+        } catch (...) {
+            *erro = std::current_exception();
+        }
+        conexao->close();
+    });
+    connect(t, &QThread::finished, &laco, &QEventLoop::quit);
+    setEnabled(false);
+    t->start();
+    laco.exec();
+    t->wait();
+    delete t;
+    setEnabled(true);
+    LMENSAGEM->clear();
+    if (cancelado->load()) return false;
+    if (*erro) {
+        shell::ui::trataExcecao(*erro);
+        return false;
+    }
+    return true;
+}
+
+void JanelaComparativo::mostra(const rep::Document &doc, const Agrupamento &a)
+{
+    ultimoDocumento = doc;
+    ultimoAgrupamento = a;
+    if (s_destinoTeste) {
+        s_destinoTeste(doc, a);
+        return;
+    }
+    rep::OpcoesImpressao o;
+    o.zoom = rep::zoomDoIni(m_dm.cfg.arquivoZelt());
+    o.pdf.author = generation::rodapeProduto();
+    rep::PreviewDialog p(doc, o.zoom, this);
+    p.pdfOptions = o.pdf;
+    // Spreadsheet and CSV of the grouped figures, beside print and PDF.
+    auto *exporta = new QPushButton(QStringLiteral("Exportar planilha..."), &p);
+    exporta->setObjectName(QStringLiteral("btnExportar"));
+    connect(exporta, &QPushButton::clicked, &p, [&p, a, this] {
+        QString filtro;
+        const QString arquivo = QFileDialog::getSaveFileName(&p, QStringLiteral("Exportar valores agrupados"), QString(),
+                                                             QStringLiteral("Planilha (*.xlsx);;CSV (*.csv)"), &filtro);
+        if (arquivo.isEmpty()) return;
+        try {
+            if (arquivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) exportaCsv(a, arquivo);
+            else exportaXlsx(a, windowTitle(), arquivo.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? arquivo : arquivo + QStringLiteral(".xlsx"));
+        } catch (...) {
+            shell::ui::trataExcecao(std::current_exception());
+        }
+    });
+    if (auto *l = p.layout()) {
+        if (auto *box = qobject_cast<QBoxLayout *>(l)) box->addWidget(exporta, 0, Qt::AlignRight);
+        else l->addWidget(exporta);
+    }
+    p.exec();
+}
+
+// --- expense
+
+TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayoutStore *store, QWidget *parent)
+    : JanelaComparativo(dm, kFormularioDespesa, store, parent), Relatorio(layoutDespesa())
+{
+    auto *raiz = new QVBoxLayout(this);
+    auto *tit = new QLabel(QStringLiteral("COMPARATIVO DA DESPESA AUT./REALIZ."), this);
+    QFont f = tit->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    tit->setFont(f);
+    raiz->addWidget(tit);
+    auto *corpo = new QHBoxLayout;
+    raiz->addLayout(corpo, 1);
+    auto *esq = new QVBoxLayout;
+    corpo->addLayout(esq, 3);
+    esq->addWidget(criaPeriodo(this));
+    auto *filtros = new QGroupBox(QStringLiteral("Filtros"), this);
+    auto *fg = new QGridLayout(filtros);
+    fg->addWidget(new QLabel(QStringLiteral("Local"), filtros), 0, 0);
+    edlocal = edit(filtros, QStringLiteral("edlocal"), MascarasDespesa::local());
+    fg->addWidget(edlocal, 0, 1);
+    fg->addWidget(new QLabel(QStringLiteral("Funcional"), filtros), 0, 2);
+    EDFUNCIONAL = edit(filtros, QStringLiteral("EDFUNCIONAL"), MascarasDespesa::funcional());
+    fg->addWidget(EDFUNCIONAL, 0, 3);
+    fg->addWidget(new QLabel(QStringLiteral("Categoria Econ"), filtros), 1, 0);
+    edcategoria = edit(filtros, QStringLiteral("edcategoria"), MascarasDespesa::categoria());
+    fg->addWidget(edcategoria, 1, 1);
+    fg->addWidget(new QLabel(QStringLiteral("Categoria STN"), filtros), 1, 2);
+    edtCategoriaSTN = edit(filtros, QStringLiteral("edtCategoriaSTN"), MascarasDespesa::categoria());
+    soDigitos(edtCategoriaSTN);
+    fg->addWidget(edtCategoriaSTN, 1, 3);
+    fg->addWidget(criaFiltrosFonte(filtros), 2, 0, 1, 4);
+    esq->addWidget(filtros);
+    auto *ops = new QGridLayout;
+    chprocessado = new QCheckBox(QStringLiteral("Separar a pagar proc. e não proc."), this);
+    ckIntra = new QCheckBox(QStringLiteral("Sem Despesa Intra-Orça."), this);
+    ckReserva = new QCheckBox(QStringLiteral("Cons. Emp. de Reserva"), this);
+    ckReserva->setChecked(true);
+    ops->addWidget(chprocessado, 0, 0);
+    ops->addWidget(ckIntra, 0, 1);
+    ops->addWidget(ckReserva, 0, 2);
+    esq->addLayout(ops);
+    auto *tg = new QGroupBox(QStringLiteral("Título para o Relatório"), this);
+    auto *tl = new QHBoxLayout(tg);
+    Edit1 = edit(tg, QStringLiteral("Edit1"), {}, 120);
+    tl->addWidget(Edit1);
+    esq->addWidget(tg);
+    pnEducacao = new QGroupBox(QStringLiteral("Educação Infantil"), this);
+    auto *el = new QHBoxLayout(pnEducacao);
+    ckCreche = new QCheckBox(QStringLiteral("Creche"), pnEducacao);
+    ckPreEscola = new QCheckBox(QStringLiteral("Pré Escola"), pnEducacao);
+    btnClassificacao = new QPushButton(QStringLiteral("Classificação"), pnEducacao);
+    el->addWidget(ckCreche);
+    el->addWidget(ckPreEscola);
+    el->addWidget(btnClassificacao);
+    esq->addWidget(pnEducacao);
+    pnPadronizado = new QGroupBox(QStringLiteral("Filtro Padronizado (Fonte STN)"), this);
+    auto *pl = new QVBoxLayout(pnPadronizado);
+    clFiltroPadronizado = new QListWidget(pnPadronizado);
+    clFiltroPadronizado->setMaximumHeight(110);
+    pl->addWidget(clFiltroPadronizado);
+    esq->addWidget(pnPadronizado);
+    pnTipo = new QGroupBox(QStringLiteral("Tipo Ficha da Despesa"), this);
+    auto *tpl = new QVBoxLayout(pnTipo);
+    ENS = new QListWidget(pnTipo);
+    ENS->setFlow(QListView::LeftToRight);
+    ENS->setWrapping(true);
+    ENS->setMaximumHeight(60);
+    tpl->addWidget(ENS);
+    esq->addWidget(pnTipo);
+    esq->addWidget(criaEscopo(this));
+
+    auto *dir = new QVBoxLayout;
+    corpo->addLayout(dir, 2);
+    auto *ag = new QGroupBox(QStringLiteral("Agrupar por"), this);
+    auto *agl = new QGridLayout(ag);
+    for (int i = 0; i < 12; ++i) {
+        lblAgrupa[size_t(i)] = new QLabel(QStringLiteral("%1- ").arg(i + 1), ag);
+        agl->addWidget(lblAgrupa[size_t(i)], i, 0);
+        CboAgrupa[size_t(i)] = new QComboBox(ag);
+        CboAgrupa[size_t(i)]->setObjectName(QStringLiteral("CboAgrupa%1").arg(i + 1));
+        agl->addWidget(CboAgrupa[size_t(i)], i, 1);
+        connect(CboAgrupa[size_t(i)], &QComboBox::textActivated, this, [this, i](const QString &t) { defineNivel(i, t); });
+    }
+    btnLimpar = new QPushButton(QStringLiteral("Limpar Agrupamento"), ag);
+    agl->addWidget(btnLimpar, 12, 1);
+    chFicha = new QCheckBox(QStringLiteral("Mostrar Fichas"), ag);
+    chFicha->setChecked(true);
+    chDestaque = new QCheckBox(QStringLiteral("Destacar Agrupamento"), ag);
+    chDestaque->setChecked(true);
+    agl->addWidget(chFicha, 13, 1);
+    agl->addWidget(chDestaque, 14, 1);
+    dir->addWidget(ag);
+    dir->addStretch();
+    LMENSAGEM = new QLabel(this);
+    raiz->addWidget(LMENSAGEM);
+    auto *botoes = new QHBoxLayout;
+    btnLog = new QPushButton(QStringLiteral("Log de impressão"), this);
+    btnLayout = new QPushButton(QStringLiteral("&Layout "), this);
+    btnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    btnCancelar = new QPushButton(QStringLiteral("Cancela&r"), this);
+    botoes->addWidget(btnLog);
+    botoes->addStretch();
+    for (QPushButton *b : {btnLayout, btnImprimir, btnCancelar}) botoes->addWidget(b);
+    raiz->addLayout(botoes);
+
+    connect(btnLimpar, &QPushButton::clicked, this, &TfrmconsolidacaoDespesaCat1::LimparClick);
+    connect(btnImprimir, &QPushButton::clicked, this, &TfrmconsolidacaoDespesaCat1::ImprimirClick);
+    connect(btnLayout, &QPushButton::clicked, this, &TfrmconsolidacaoDespesaCat1::LayoutClick);
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnLog, &QPushButton::clicked, this, &JanelaComparativo::abreLog);
+    connect(btnClassificacao, &QPushButton::clicked, this, [this] {
+        generation::ui::TfrmEDInfantil j(m_dm, this);
+        j.exec();
+    });
+
+    // Show: the fiscal-year panels, the reservation default, the lists.
+    const bool novo = m_ano > 2018;
+    pnEducacao->setVisible(!novo);
+    pnPadronizado->setVisible(novo);
+    if (novo && m_dm.PCASP_OBJ) {
+        shell::CheckList l;
+        QString nada;
+        m_dm.PCASP_OBJ->FiltroPadronizado(QString(), QString(), nada, l, pcasp::kTipoFiltroPreenche);
+        for (const shell::CheckItem &c : l) {
+            auto *it = new QListWidgetItem(c.text, clFiltroPadronizado);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(Qt::Unchecked);
+        }
+    }
+    QString rd = m_dm.consulta(QStringLiteral("SELECT RD_DESPESANIVEL AS RD FROM CADCLI ")).valor(0, 0).toString().left(1);
+    if (rd.trimmed().isEmpty()) rd = QStringLiteral("T");
+    if (m_dm.Habilita_Empenho_Reserva()) ckReserva->setChecked(rd == u"T");
+    else {
+        ckReserva->setChecked(false);
+        ckReserva->hide();
+    }
+    pnTipo->setVisible(m_dm.ANO < QStringLiteral("2019"));
+    if (pnTipo->isVisible()) {
+        const pcasp::Tabela t = m_dm.consulta(QStringLiteral("SELECT DISTINCT TIPO FROM DESDIS"));
+        for (const auto &l : t.linhas) {
+            auto *it = new QListWidgetItem(l[0].toString(), ENS);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(Qt::Unchecked);
+        }
+    }
+    for (QComboBox *c : CboAgrupa) c->addItem(QString());
+    defineNivel(0, QString());
+    m_ordem = {DATAINICIAL, DATAFINAL, edlocal, EDFUNCIONAL, edcategoria, edtCategoriaSTN, EdFonteSTN, Edinduso, edfongrupo,
+               edVingrupo, edVinCodigo, Edit1, editempresa, edgrupo};
+    for (QWidget *w : m_ordem) w->installEventFilter(this);
+    DATAINICIAL->setFocus();
+    resize(1000, 760);
+}
+
+void TfrmconsolidacaoDespesaCat1::defineNivel(int n, const QString &legenda)
+{
+    niveis.define(n, legenda);
+    for (int i = 0; i < 12; ++i) {
+        QComboBox *c = CboAgrupa[size_t(i)];
+        const QSignalBlocker b(c);
+        c->clear();
+        c->addItems(niveis.opcoes(i));
+        c->setCurrentText(niveis.legenda(i));
+        c->setVisible(niveis.visivel(i));
+        lblAgrupa[size_t(i)]->setVisible(niveis.visivel(i));
+    }
+}
+
+void TfrmconsolidacaoDespesaCat1::LimparClick()
+{
+    niveis.limpa();
+    defineNivel(0, QString());
+}
+
+OpcoesDespesa TfrmconsolidacaoDespesaCat1::opcoes() const
+{
+    OpcoesDespesa o;
+    o.dataInicial = DATAINICIAL->displayText();
+    o.dataFinal = DATAFINAL->displayText();
+    o.escopo = escopo();
+    o.entidade = editempresa->text();
+    o.grupo = edgrupo->text();
+    o.niveis = niveis.legendas();
+    o.mostrarFichas = chFicha->isChecked();
+    o.destacar = chDestaque->isChecked();
+    o.separarProcessado = chprocessado->isChecked();
+    o.semIntra = ckIntra->isChecked();
+    o.reserva = ckReserva->isChecked();
+    o.titulo = Edit1->text();
+    o.local = edlocal->displayText();
+    o.funcional = EDFUNCIONAL->displayText();
+    o.categoria = edcategoria->displayText();
+    o.categoriaSTN = edtCategoriaSTN->displayText();
+    o.fonteSTN = EdFonteSTN->displayText();
+    o.induso = Edinduso->text();
+    o.fonGrupo = edfongrupo->text();
+    o.vinGrupo = edVingrupo->text();
+    o.vinCodigo = edVinCodigo->text();
+    o.fonCodigos = marcados(ckFonCodigo);
+    o.tipos = itens(ENS);
+    o.creche = ckCreche->isChecked();
+    o.preEscola = ckPreEscola->isChecked();
+    o.filtroPadronizado = itens(clFiltroPadronizado);
+    return o;
+}
+
+void TfrmconsolidacaoDespesaCat1::ImprimirClick()
+{
+    try {
+        PlanoDespesa plano;
+        if (recusa(preparaDespesa(m_dm, m_dm.ui, *m_store, opcoes(), LBLGRUPO->text(), Relatorio, plano))) return;
+        Relatorio = plano.relatorio;  // the level set-up stays between prints
+        auto res = std::make_shared<ResultadoDespesa>();
+        auto cab = std::make_shared<Cabecalho>();
+        const QString pasta = m_dm.cfg.RetornaCaminho(QStringLiteral("D"));
+        if (!rodaEmSegundoPlano([&plano, res, cab, pasta](db::Connection &c) {
+                executaDespesa(c, plano, *res);
+                *cab = cabecalhoDespesa(c, plano, pasta);
+            }))
+            return;
+        mostra(montaDespesa(plano, *res, *cab), agrupamentoDespesa(plano, res->query2));
+    } catch (...) {
+        shell::ui::trataExcecao(std::current_exception());
+    }
+}
+
+void TfrmconsolidacaoDespesaCat1::LayoutClick() { m_store->AbrirGerenciadorLayout(objectName(), QString(), Relatorio); }
+
+// --- revenue
+
+TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, int nivelReceita, ILayoutStore *store, QWidget *parent)
+    : JanelaComparativo(dm, kFormularioReceita, store, parent), relatorio2(layoutReceita()), NIVEL_RECEITA(nivelReceita)
+{
+    setWindowTitle(QStringLiteral("Comparativo da Receita Prevista/Arrecadada"));
+    auto *raiz = new QVBoxLayout(this);
+    auto *tit = new QLabel(QStringLiteral("   COMPARATIVO DA RECEITA PREVISTA/ARRECADADA"), this);
+    QFont f = tit->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    tit->setFont(f);
+    raiz->addWidget(tit);
+    auto *corpo = new QHBoxLayout;
+    raiz->addLayout(corpo, 1);
+    auto *esq = new QVBoxLayout;
+    corpo->addLayout(esq, 3);
+    esq->addWidget(criaPeriodo(this));
+    auto *cg = new QGroupBox(QStringLiteral("Código da Receita"), this);
+    auto *cl = new QHBoxLayout(cg);
+    const QString mascara = mascaraReceita(dm.consulta(QStringLiteral("SELECT MASCARA_RECEITA FROM CADCLI")).valor(0, 0).toString());
+    EdCategoria = edit(cg, QStringLiteral("EdCategoria"), mascara);
+    soDigitos(EdCategoria);
+    cl->addWidget(EdCategoria);
+    esq->addWidget(cg);
+    esq->addWidget(criaFiltrosFonte(this));
+    soDigitos(edfongrupo);
+    soDigitos(edVingrupo);
+    soDigitos(edVinCodigo);
+    auto *tg = new QGroupBox(QStringLiteral("Título para o Relatório"), this);
+    auto *tl = new QHBoxLayout(tg);
+    Edit1 = edit(tg, QStringLiteral("Edit1"), {}, 120);
+    tl->addWidget(Edit1);
+    esq->addWidget(tg);
+    pnTipo = new QGroupBox(QString(), this);
+    auto *tpl = new QVBoxLayout(pnTipo);
+    ENS = new QListWidget(pnTipo);
+    ENS->setMaximumHeight(60);
+    tpl->addWidget(ENS);
+    esq->addWidget(pnTipo);
+    esq->addWidget(criaEscopo(this));
+    soDigitos(edgrupo);
+    soDigitos(editempresa);
+    auto *ng = new QGroupBox(QStringLiteral("Totalizar pelo Nível"), this);
+    auto *nl = new QVBoxLayout(ng);
+    lista = new QListWidget(ng);
+    lista->setObjectName(QStringLiteral("lista"));
+    for (const QString &e : entradasReceita()) {
+        auto *it = new QListWidgetItem(e, lista);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+    }
+    nl->addWidget(lista);
+    corpo->addWidget(ng, 1);
+    LMENSAGEM = new QLabel(this);
+    raiz->addWidget(LMENSAGEM);
+    auto *botoes = new QHBoxLayout;
+    btnLog = new QPushButton(QStringLiteral("Log de impressão"), this);
+    btnLayout = new QPushButton(QStringLiteral("&Layout "), this);
+    btnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    btnCancelar = new QPushButton(QStringLiteral("Cancela&r"), this);
+    botoes->addWidget(btnLog);
+    botoes->addStretch();
+    for (QPushButton *b : {btnLayout, btnImprimir, btnCancelar}) botoes->addWidget(b);
+    raiz->addLayout(botoes);
+    connect(btnImprimir, &QPushButton::clicked, this, &TfrmconsolidacaocomparaReceita::ImprimirClick);
+    connect(btnLayout, &QPushButton::clicked, this, &TfrmconsolidacaocomparaReceita::LayoutClick);
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnLog, &QPushButton::clicked, this, &JanelaComparativo::abreLog);
+
+    pnTipo->setVisible(m_ano <= 2018);
+    if (pnTipo->isVisible()) {
+        for (const auto &l : dm.consulta(QStringLiteral("SELECT DISTINCT TIPO FROM RECDIS")).linhas) {
+            auto *it = new QListWidgetItem(l[0].toString(), ENS);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(Qt::Unchecked);
+        }
+    }
+    m_ordem = {DATAINICIAL, DATAFINAL, EdCategoria, EdFonteSTN, Edinduso, edfongrupo, edVingrupo, edVinCodigo, Edit1, editempresa, edgrupo};
+    for (QWidget *w : m_ordem) w->installEventFilter(this);
+    DATAINICIAL->setFocus();
+    resize(900, 700);
+}
+
+OpcoesReceita TfrmconsolidacaocomparaReceita::opcoes() const
+{
+    OpcoesReceita o;
+    o.dataInicial = DATAINICIAL->displayText();
+    o.dataFinal = DATAFINAL->displayText();
+    o.escopo = escopo();
+    o.entidade = editempresa->text();
+    o.grupo = edgrupo->text();
+    for (int i = 0; i < kEntradasReceita; ++i) o.lista[size_t(i)] = lista->item(i)->checkState() == Qt::Checked;
+    o.titulo = Edit1->text();
+    o.categoria = EdCategoria->displayText();
+    o.induso = Edinduso->text();
+    o.fonGrupo = edfongrupo->text();
+    o.fonteSTN = EdFonteSTN->displayText();
+    o.vinGrupo = edVingrupo->text();
+    o.vinCodigo = edVinCodigo->text();
+    o.fonCodigos = marcados(ckFonCodigo);
+    o.tipos = itens(ENS);
+    return o;
+}
+
+void TfrmconsolidacaocomparaReceita::ImprimirClick()
+{
+    try {
+        PlanoReceita plano;
+        if (recusa(preparaReceita(m_dm, m_dm.ui, *m_store, opcoes(), LBLGRUPO->text(), NIVEL_RECEITA, relatorio2, plano))) return;
+        relatorio2 = plano.relatorio;
+        auto res = std::make_shared<ResultadoReceita>();
+        auto cab = std::make_shared<Cabecalho>();
+        const QString pasta = m_dm.cfg.RetornaCaminho(QStringLiteral("D"));
+        if (!rodaEmSegundoPlano([&plano, res, cab, pasta](db::Connection &c) {
+                executaReceita(c, plano, *res);
+                *cab = cabecalhoReceita(c, plano, pasta);
+            }))
+            return;
+        mostra(montaReceita(plano, *res, *cab), agrupamentoReceita(plano, res->query2));
+    } catch (...) {
+        shell::ui::trataExcecao(std::current_exception());
+    }
+}
+
+void TfrmconsolidacaocomparaReceita::LayoutClick() { m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio2); }
+
+}  // namespace reports::ui

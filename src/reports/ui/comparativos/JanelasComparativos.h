@@ -1,0 +1,153 @@
+#pragma once
+
+// The two comparative report windows and the print log viewer. The windows hold
+// the controls and the rules of focus and scope; the checks, statements and layouts
+// are the comparativos library's. The long statement runs on a worker thread with
+// its own connection while the wait window offers "Cancelar".
+
+#include "Despesa.h"
+#include "Receita.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QButtonGroup;
+
+namespace mem {
+class TableModel;
+}
+namespace shell {
+class Tdm;
+}
+
+namespace reports::ui {
+
+class TfrmLogImp : public QDialog {
+public:
+    TfrmLogImp(shell::Tdm &dm, QWidget *parent = nullptr);
+    ~TfrmLogImp() override;
+    QString _Origem;
+    void Localizar();
+    QLineEdit *edDescricao, *edUsuario, *edDe, *edAte;
+    QPushButton *btnLocalizar, *btnSair;
+    QTableView *grid;
+    mem::Table cds{QStringLiteral("cdsLog")};
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    shell::Tdm &m_dm;
+    std::unique_ptr<mem::TableModel> m_modelo;
+};
+
+// What both windows share: period, scope with entity and group, funding filters,
+// title, the buttons and the print machinery.
+class JanelaComparativo : public QDialog {
+public:
+    JanelaComparativo(shell::Tdm &dm, const QString &nome, comparativos::ILayoutStore *store, QWidget *parent);
+    ~JanelaComparativo() override;
+
+    QLineEdit *DATAINICIAL, *DATAFINAL;
+    QRadioButton *rbConsolidado, *rbEntidade, *rbGrupo;
+    QWidget *pnEmpresa, *pnGrupo;
+    QLineEdit *editempresa, *edgrupo;
+    QLabel *LABELEMPRESA, *LBLGRUPO;
+    QLineEdit *EdFonteSTN, *Edinduso, *edfongrupo, *edVingrupo, *edVinCodigo, *Edit1;
+    QLabel *LGRUPO, *LCODIGO, *LMENSAGEM;
+    QListWidget *ckFonCodigo, *ENS;
+    QPushButton *btnImprimir, *btnLayout, *btnLog, *btnCancelar;
+    QPushButton *btnEntidade, *btnGrupo, *btnFonteSTN, *btnInduso, *btnFonGrupo, *btnVinculo;
+
+    comparativos::Escopo escopo() const;
+    void REntidadeClick();
+    void editempresaExit();
+    void edgrupoExit();
+    void EdFonteSTNExit();
+    void EdindusoExit();
+    void edfongrupoExit();
+    void edVingrupoExit();
+    void edVinCodigoExit();
+    void pesquisaEmpresa();
+    void pesquisaGrupo();
+    void pesquisaFonteSTN();
+    void pesquisaInduso();
+    void pesquisaFonGrupo();
+    void pesquisaVinculo();
+    void abreLog();
+    virtual void ImprimirClick() = 0;
+    virtual void LayoutClick() = 0;
+
+    // The last document previewed (tests look at it instead of a preview window).
+    rep::Document ultimoDocumento;
+    comparativos::Agrupamento ultimoAgrupamento;
+    // Tests: documents go here instead of the preview when set.
+    static std::function<void(const rep::Document &, const comparativos::Agrupamento &)> s_destinoTeste;
+
+protected:
+    // Runs `trabalho` on a worker thread with a connection of its own, showing the
+    // wait window with "Cancelar"; returns false when it failed or was cancelled (the
+    // error has been shown).
+    bool rodaEmSegundoPlano(const std::function<void(db::Connection &)> &trabalho);
+    void mostra(const rep::Document &doc, const comparativos::Agrupamento &a);
+    bool recusa(const std::optional<comparativos::Recusa> &r);
+    shell::CheckList itens(QListWidget *l) const;
+    QStringList marcados(QListWidget *l) const;
+    bool eventFilter(QObject *o, QEvent *e) override;
+    QWidget *criaFiltrosFonte(QWidget *pai);
+    QWidget *criaEscopo(QWidget *pai);
+    QWidget *criaPeriodo(QWidget *pai);
+
+    shell::Tdm &m_dm;
+    comparativos::ILayoutStore *m_store;
+    std::unique_ptr<comparativos::ILayoutStore> m_storeProprio;
+    int m_ano = 0;
+    QList<QWidget *> m_ordem;  // Enter/Down and Up move along this order
+};
+
+class TfrmconsolidacaoDespesaCat1 : public JanelaComparativo {
+public:
+    TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, comparativos::ILayoutStore *store = nullptr, QWidget *parent = nullptr);
+    std::array<QComboBox *, 12> CboAgrupa{};
+    std::array<QLabel *, 12> lblAgrupa{};
+    QLineEdit *edlocal, *EDFUNCIONAL, *edcategoria, *edtCategoriaSTN;
+    QCheckBox *chprocessado, *ckIntra, *ckReserva, *chFicha, *chDestaque, *ckCreche, *ckPreEscola;
+    QListWidget *clFiltroPadronizado;
+    QGroupBox *pnEducacao, *pnTipo, *pnPadronizado;
+    QPushButton *btnLimpar, *btnClassificacao;
+    comparativos::NiveisAgrupamento niveis;
+    rep::Report Relatorio;
+
+    comparativos::OpcoesDespesa opcoes() const;
+    void ImprimirClick() override;
+    void LayoutClick() override;
+    void defineNivel(int n, const QString &legenda);
+    void LimparClick();
+};
+
+class TfrmconsolidacaocomparaReceita : public JanelaComparativo {
+public:
+    TfrmconsolidacaocomparaReceita(shell::Tdm &dm, int nivelReceita, comparativos::ILayoutStore *store = nullptr,
+                                    QWidget *parent = nullptr);
+    QListWidget *lista;
+    QLineEdit *EdCategoria;
+    QGroupBox *pnTipo;
+    rep::Report relatorio2;
+    int NIVEL_RECEITA;
+
+    comparativos::OpcoesReceita opcoes() const;
+    void ImprimirClick() override;
+    void LayoutClick() override;
+};
+
+}  // namespace reports::ui

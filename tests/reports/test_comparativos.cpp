@@ -1,0 +1,636 @@
+// The comparative reports on a private copy of the demo installation: the
+// conditions built from typed filters (bound, injection-proof), the level rules,
+// the grouped figures against sums worked out from the base tables, the
+// reservation flag seen from a second connection and after a crash, signatures
+// and the print log.
+
+#include "Assinaturas.h"
+#include "DataAccess.h"
+#include "Despesa.h"
+#include "Exportacao.h"
+#include "LogImpressao.h"
+#include "Paint.h"
+#include "Receita.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+#include "../shell/FakeUi.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace comparativos;
+
+inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// A private copy of the demo installation with a session over it.
+class Demo {
+public:
+    // sessao false: no connection stays open (another process may then open the file).
+    explicit Demo(bool sessao = true)
+    {
+        const QString origem = testsupport::Demo::installation();
+        raiz = dir.filePath(QStringLiteral("ZELT_8"));
+        QDirIterator it(origem, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            const QString destino = raiz + f.mid(origem.size());
+            QDir().mkpath(QFileInfo(destino).path());
+            QFile::copy(f, destino);
+            QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        cidade = raiz + QStringLiteral("/CIDADES/VILA_SERENA/");
+        QFile ini(raiz + QStringLiteral("/ZELT.INI"));
+        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        ini.write(QStringLiteral("[ZELT]\r\nAno=2019\r\nDLL=\r\nServidor=\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%1\r\nTERMINAL_SERVICES=N\r\n").arg(cidade).toUtf8());
+        ini.close();
+        cfg = std::make_unique<shell::Configuracao>(shell::Ambiente::doProcesso(raiz));
+        if (!sessao) return;
+        try {
+            dm = std::make_unique<shell::Tdm>(*cfg, ui);
+        } catch (...) {
+            for (const auto &m : ui.mensagens) ADD_FAILURE() << m.texto.toStdString();
+            throw;
+        }
+        dm->defineUsuario(QStringLiteral("MASTER"), QStringLiteral("0001"));
+    }
+    QString banco() const { return cidade + QStringLiteral("ARQ2019/ZELT2019.FDB"); }
+    db::ConnectParams params() const
+    {
+        db::ConnectParams p;
+        p.database = banco();
+        return p;
+    }
+    void sql(const QStringList &comandos) const
+    {
+        db::Connection c;
+        c.open(params());
+        for (const QString &s : comandos) c.execute(s);
+    }
+    pcasp::Tabela consulta(const QString &s, const Parametros &p = {}) const
+    {
+        db::Connection c;
+        c.open(params());
+        return pcasp::consulta(c, s, p);
+    }
+    double soma(const QString &s) const { return consulta(s).valor(0, 0).toDouble(); }
+    QString rd() const { return consulta(QStringLiteral("SELECT RD_DESPESANIVEL FROM CADCLI")).valor(0, 0).toString(); }
+
+    QTemporaryDir dir;
+    QString raiz, cidade;
+    FakeUi ui;
+    std::unique_ptr<shell::Configuracao> cfg;
+    std::unique_ptr<shell::Tdm> dm;
+};
+
+OpcoesDespesa despesaAno(QStringList niveis)
+{
+    OpcoesDespesa o;
+    o.dataInicial = QStringLiteral("01/01/2019");
+    o.dataFinal = QStringLiteral("31/12/2019");
+    o.niveis = niveis;
+    return o;
+}
+
+struct Execucao {
+    std::optional<Recusa> recusa;
+    PlanoDespesa plano;
+    ResultadoDespesa r;
+};
+
+void roda(Demo &d, OpcoesDespesa o, Execucao &e, const std::function<void()> &hook = {})
+{
+    LayoutEmbutido store(d.ui);
+    if (auto r = aplicaMascarasDespesa(o, 2019)) {
+        e.recusa = r;
+        return;
+    }
+    e.recusa = preparaDespesa(*d.dm, d.ui, store, o, QString(), layoutDespesa(), e.plano);
+    if (!e.recusa) executaDespesa(d.dm->Conexao.abre(), e.plano, e.r, hook);
+}
+
+double total(const Agrupamento &a, const QString &campo) { return a.total[size_t(a.campos.indexOf(campo))]; }
+
+}  // namespace
+
+// --- conditions without a database
+
+TEST(Comparativos, MascaraDispoeODigitadoComoOCampoMostra)
+{
+    struct Caso { const char *digitado, *mascara, *esperado; bool ok; };
+    const Caso casos[] = {
+        {"3390", "9.9.99.99.99", "3.3.90.  .  ", true},
+        {"3.3.90", "9.9.99.99.99", "3.3.90.  .  ", true},
+        {"", "9.9.99.99.99", " . .  .  .  ", true},
+        {"3 9", "9.9.99.99.99", "3. .9 .  .  ", true},
+        {"1500", "#.###.####", "1.500.    ", true},
+        {"12361", "99.999.9999.9999.9999", "12.361.    .    .    ", true},
+        {"3.3.90.39.00.1", "9.9.99.99.99", "", false},
+        {"3a", "9.9.99.99.99", "", false},
+        {"1'--", "#.###", "", false},
+    };
+    for (const Caso &c : casos) {
+        QString s;
+        EXPECT_EQ(aplicaMascara(QString::fromUtf8(c.digitado), QString::fromLatin1(c.mascara), s), c.ok) << c.digitado;
+        if (c.ok) {
+            EXPECT_EQ(s, QString::fromUtf8(c.esperado)) << c.digitado;
+        }
+    }
+}
+
+TEST(Comparativos, CadaFiltroDaDespesaViraUmaCondicaoComValorLigado)
+{
+    struct Caso {
+        std::function<void(OpcoesDespesa &)> define;
+        QString condicao;  // the fixed text, with the parameter's name
+        db::Value valor;   // the bound value (null: none)
+    };
+    const QString inj = QStringLiteral("1'");
+    const QList<Caso> casos{
+        {[](OpcoesDespesa &o) { o.local = QStringLiteral("02     "); }, QStringLiteral("DESDIS.CODLO LIKE CAST(:LOCAL_1 AS VARCHAR(300))"), QStringLiteral("02_____%")},
+        {[](OpcoesDespesa &o) { o.funcional = QStringLiteral("12.361.    .    .    "); }, QStringLiteral("DESDIS.CFPRO LIKE CAST(:FUNCIONAL_1 AS VARCHAR(300))"),
+         QStringLiteral("12.361.____.____.____%")},
+        {[](OpcoesDespesa &o) { o.categoria = QStringLiteral("3.3. 0.  .  "); }, QStringLiteral("A.CATEC LIKE CAST(:CATEC_1 AS VARCHAR(300))"), QStringLiteral("3.3._0.__.__%")},
+        {[](OpcoesDespesa &o) { o.categoriaSTN = QStringLiteral("3.1.  .  .  "); }, QStringLiteral("A.CATEC_STN LIKE CAST(:CATEC_STN_1 AS VARCHAR(300))"),
+         QStringLiteral("3.1.__.__.__%")},
+        {[&](OpcoesDespesa &o) { o.vinGrupo = inj; }, QStringLiteral("A.VINGRUPO LIKE CAST(:VINGRUPO_1 AS VARCHAR(300))"), QStringLiteral("1'%")},
+        {[&](OpcoesDespesa &o) { o.vinCodigo = inj; }, QStringLiteral("A.VINCODIGO LIKE CAST(:VINCODIGO_1 AS VARCHAR(300))"), QStringLiteral("1'%")},
+        {[](OpcoesDespesa &o) { o.induso = QStringLiteral(" 1"); }, QStringLiteral("DESDIS.FONINDUSO = :FONINDUSO_1"), 1},
+        {[&](OpcoesDespesa &o) { o.fonGrupo = QStringLiteral("0'1"); }, QStringLiteral("DESDIS.FONGRUPO = CAST(:FONGRUPO_1 AS VARCHAR(300))"), QStringLiteral("0'1")},
+        {[](OpcoesDespesa &o) { o.fonteSTN = QStringLiteral("1.1  .    "); }, QStringLiteral("DESDIS.FONTE_STN LIKE CAST(:FONTE_STN_1 AS VARCHAR(300))"),
+         QStringLiteral("%1.1__.____")},
+        {[](OpcoesDespesa &o) { o.semIntra = true; }, QStringLiteral("A.MODALIDADE <> 91"), {}},
+        {[](OpcoesDespesa &o) { o.tipos = {{QStringLiteral("ED"), false}, {QStringLiteral("O'R"), true}, {QString(), true}}; },
+         QStringLiteral("( DESDIS.TIPO = CAST(:TIPO_1 AS VARCHAR(300)) or  DESDIS.TIPO IS NULL)"), QStringLiteral("O'R")},
+        {[](OpcoesDespesa &o) { o.creche = true; }, QStringLiteral("DESDIS.EDCRECHE = 'S'"), {}},
+        {[](OpcoesDespesa &o) { o.preEscola = true; }, QStringLiteral("DESDIS.EDPREESCOLA = 'S'"), {}},
+    };
+    for (const Caso &c : casos) {
+        OpcoesDespesa o;
+        c.define(o);
+        Condicoes cond;
+        ASSERT_FALSE(condicoesDespesa(o, QString(), cond));
+        ASSERT_EQ(cond.termos().size(), 1) << c.condicao;
+        EXPECT_EQ(cond.termos()[0], c.condicao);
+        EXPECT_EQ(cond.parametros().isEmpty() ? db::Value() : cond.parametros()[0].second, c.valor) << c.condicao;
+        EXPECT_FALSE(cond.where().contains(u'\'') && !cond.where().contains(QStringLiteral("'S'"))) << cond.where();
+    }
+    // Masks only partly typed or left empty add nothing; codes are OR-ed after the rest.
+    OpcoesDespesa vazio;
+    vazio.funcional = QStringLiteral("  .   .    .    .    ");
+    vazio.categoria = QStringLiteral(" . .  .  .  ");
+    vazio.categoriaSTN = QStringLiteral(" . .  .  .  ");
+    vazio.fonteSTN = QStringLiteral(" .   .    ");
+    vazio.fonCodigos = {QStringLiteral("0020-RECEITA - IMPOSTOS"), QStringLiteral("00'1")};
+    Condicoes c;
+    ASSERT_FALSE(condicoesDespesa(vazio, QStringLiteral("(DESDIS.FONTE_STN = '1.500.0000')"), c));
+    EXPECT_EQ(c.where(), QStringLiteral(" WHERE (DESDIS.FONTE_STN = '1.500.0000') AND (DESDIS.FONCODIGO  = CAST(:FONCODIGO_1 AS VARCHAR(300)) OR "
+                                        "DESDIS.FONCODIGO  = CAST(:FONCODIGO_2 AS VARCHAR(300)))"));
+    EXPECT_EQ(c.parametros()[0].second, db::Value(QStringLiteral("0020")));
+    EXPECT_EQ(c.parametros()[1].second, db::Value(QStringLiteral("00'1")));
+    // A source use that is not a number is refused, not sent.
+    OpcoesDespesa ruim;
+    ruim.induso = QStringLiteral("1 OR 1=1");
+    Condicoes c2;
+    EXPECT_TRUE(condicoesDespesa(ruim, QString(), c2).has_value());
+}
+
+TEST(Comparativos, NiveisDeAgrupamentoSaoUnicosEContiguos)
+{
+    NiveisAgrupamento n;
+    EXPECT_EQ(n.opcoes(0).size(), 28);  // the empty entry and the 27 captions
+    EXPECT_EQ(n.visiveis(), 1);
+    n.define(0, QStringLiteral("Função"));
+    n.define(1, QStringLiteral("SubFunção"));
+    n.define(2, QStringLiteral("Ficha"));
+    EXPECT_EQ(n.visiveis(), 4);
+    EXPECT_FALSE(n.opcoes(3).contains(QStringLiteral("Função")));
+    EXPECT_FALSE(n.opcoes(0).contains(QStringLiteral("Ficha")));
+    EXPECT_TRUE(n.opcoes(0).contains(QStringLiteral("Função")));  // its own choice stays
+    n.define(1, QString());  // emptying level 2 clears and hides the levels below
+    EXPECT_EQ(n.visiveis(), 2);
+    EXPECT_EQ(n.legenda(2), QString());
+    EXPECT_TRUE(n.opcoes(1).contains(QStringLiteral("Ficha")));
+    for (int i = 0; i < 12; ++i) n.define(i, niveisDespesa()[i].legenda);
+    EXPECT_EQ(n.visiveis(), 12);
+    n.limpa();
+    EXPECT_EQ(n.visiveis(), 1);
+    EXPECT_EQ(campoDoNivel(QStringLiteral("CA Gr e Cod")), QStringLiteral("VINCULO"));
+    EXPECT_EQ(campoDoNivel(QStringLiteral("qualquer")), QString());
+}
+
+TEST(Comparativos, RegrasDosNiveisDaReceita)
+{
+    auto marca = [](std::initializer_list<const char *> nomes) {
+        std::array<bool, kEntradasReceita> m{};
+        for (const char *n : nomes) m[size_t(entradasReceita().indexOf(QString::fromLatin1(n)))] = true;
+        return m;
+    };
+    // N8 beyond NIVEL_RECEITA 7: breaks but prints no header; N7 shows the line.
+    NiveisReceita n = regrasNiveisReceita(marca({"N7", "N8"}), 7);
+    EXPECT_EQ(n.quebra[8], QStringLiteral("N8"));
+    EXPECT_FALSE(n.cabecalho[8]);
+    EXPECT_TRUE(n.cabecalho[7]);
+    EXPECT_TRUE(n.ficha[6]);
+    EXPECT_EQ(n.pcodigo, QStringLiteral("FICHA  CODIGO"));
+    EXPECT_EQ(n.chaveOrdem, QStringLiteral("N7;N8"));
+    // Only ENTIDADE: breaks on EMPRESA and leaves the code column's title alone.
+    n = regrasNiveisReceita(marca({"ENTIDADE"}), 7);
+    EXPECT_EQ(n.quebra[0], QStringLiteral("EMPRESA"));
+    EXPECT_TRUE(n.cabecalho[0]);
+    EXPECT_EQ(n.pcodigo, QString());
+    // A shallower level after the line's level: the last N entry decides the title.
+    n = regrasNiveisReceita(marca({"N1", "N3", "FONTE_STN"}), 3);
+    EXPECT_EQ(n.pcodigo, QStringLiteral("FICHA  CODIGO"));
+    n = regrasNiveisReceita(marca({"N3", "N1"}), 7);
+    EXPECT_EQ(n.pcodigo, QStringLiteral("       CODIGO"));
+    EXPECT_FALSE(n.ficha[0]);
+    // A layout without the FONTE_STN group skips that entry.
+    n = regrasNiveisReceita(marca({"FONTE_STN", "VINGRUPO"}), 7, false);
+    EXPECT_EQ(n.quebra[17], QString());
+    EXPECT_EQ(n.chaveOrdem, QStringLiteral("VINGRUPO"));
+}
+
+TEST(Comparativos, LogDeImpressaoComFiltrosLigados)
+{
+    FiltroLogImpressao f;
+    f.origem = QStringLiteral(" frmX ");
+    f.descricao = QStringLiteral(" a'b ");
+    f.de = QStringLiteral("  /  /    ");
+    f.ate = QStringLiteral("31/12/2019");
+    ConsultaLog c = consultaLogImpressao(f);
+    EXPECT_EQ(c.sql, QStringLiteral("SELECT * FROM LOGIMPRESSAO WHERE SISTEMA = 'ZELT8'  AND ORIGEM = CAST(:ORIGEM AS VARCHAR(300)) AND DESCRICAO LIKE "
+                                    "CAST(:DESCRICAO AS VARCHAR(300)) ORDER BY data DESC"));
+    EXPECT_EQ(c.params[1].second, db::Value(QStringLiteral("%a'b%")));
+    f.de = QStringLiteral("01/03/2019");
+    c = consultaLogImpressao(f);
+    EXPECT_TRUE(c.sql.contains(QStringLiteral("DATA BETWEEN :DE AND :ATE")));
+    f.ate = QStringLiteral("  /  /    ");
+    c = consultaLogImpressao(f);
+    EXPECT_TRUE(c.sql.contains(QStringLiteral("AND DATA = :DE")));
+    f.de = QStringLiteral("31/02/2019");
+    EXPECT_FALSE(consultaLogImpressao(f).erro.isEmpty());
+}
+
+// --- on the demo database
+
+TEST(ComparativosDemo, FigurasDeAlgunsGruposConferemComAsTabelas)
+{
+    Demo d;
+    Execucao e;
+    roda(d, despesaAno({QStringLiteral("Entidade"), QStringLiteral("Função")}), e);
+    ASSERT_FALSE(e.recusa) << e.recusa->texto;
+    const Agrupamento a = agrupamentoDespesa(e.plano, e.r.query2);
+    // Appropriation: DOTAC of the lines plus every change of the year.
+    const double dotacao = d.soma(QStringLiteral("SELECT SUM(DOTAC) FROM DESDIS")) + d.soma(QStringLiteral("SELECT SUM(VALOR) FROM DESALD WHERE DTLAN <= '2019-12-31'"));
+    EXPECT_NEAR(total(a, QStringLiteral("DOTACATUAL")), dotacao, 0.005);
+    const double empenhado = d.soma(QStringLiteral("SELECT SUM(VADEM) FROM DESPES WHERE DATAE BETWEEN '2019-01-01' AND '2019-12-31'"));
+    EXPECT_NEAR(total(a, QStringLiteral("EMPATUAL")), empenhado, 0.005);
+    const double pago = d.soma(QStringLiteral("SELECT SUM(VALOR) FROM DESPAG WHERE DTLAN BETWEEN '2019-01-01' AND '2019-12-31'"));
+    EXPECT_NEAR(total(a, QStringLiteral("PAGOATUAL")), pago, 0.005);
+    EXPECT_NEAR(total(a, QStringLiteral("APAGAR")), empenhado - pago, 0.005);
+    // The education function of entity 1.
+    const LinhaAgrupada *educacao = nullptr;
+    int linhaEntidade = -1;
+    for (size_t i = 0; i < a.linhas.size(); ++i) {
+        if (a.linhas[i].nivel == 0 && a.linhas[i].codigo == u"1") linhaEntidade = int(i);
+        if (a.linhas[i].nivel == 1 && a.linhas[i].codigo == u"12" && linhaEntidade >= 0 && !educacao) educacao = &a.linhas[i];
+    }
+    ASSERT_TRUE(educacao);
+    EXPECT_EQ(educacao->nome, QStringLiteral("EDUCAÇÃO"));
+    const double emp12 = d.soma(QStringLiteral("SELECT SUM(P.VADEM) FROM DESPES P JOIN DESDIS D ON D.FICHA = P.FICHA "
+                                               "WHERE D.EMPRESA = 1 AND D.FUNCAO = '12' AND P.DATAE <= '2019-12-31'"));
+    EXPECT_NEAR(educacao->totais[2], emp12, 0.005);
+    // Every entity line is the sum of its functions, and the lines add up to the total.
+    double somaEntidades = 0;
+    for (size_t i = 0; i < a.linhas.size(); ++i) {
+        if (a.linhas[i].nivel != 0) continue;
+        somaEntidades += a.linhas[i].totais[0];
+        double funcoes = 0;
+        for (size_t j = i + 1; j < a.linhas.size() && a.linhas[j].nivel > 0; ++j)
+            if (a.linhas[j].nivel == 1) funcoes += a.linhas[j].totais[0];
+        EXPECT_NEAR(a.linhas[i].totais[0], funcoes, 0.005);
+    }
+    EXPECT_NEAR(somaEntidades, a.total[0], 0.005);
+
+    // The printed report shows the same figures as the grouping.
+    const rep::Document doc = montaDespesa(e.plano, e.r, cabecalhoDespesa(d.dm->Conexao.abre(), e.plano, d.cfg->RetornaCaminho(QStringLiteral("D"))));
+    QStringList textos;
+    for (int p = 0; p < doc.pageCount(); ++p) textos += doc.pageTexts(p);
+    QLocale l;
+    EXPECT_TRUE(textos.contains(l.toString(educacao->totais[2], 'f', 2))) << l.toString(educacao->totais[2], 'f', 2);
+    EXPECT_TRUE(textos.contains(QStringLiteral("COMPARATIVO DA DESPESA AUTORIZADA/REALIZADA")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("CONSOLIDADO")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("DE 01/01/2019 ATÉ 31/12/2019")));
+    // Look at the first page.
+    rep::renderPage(doc, 0, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_despesa.png"));
+
+    // The spreadsheet and CSV of the same figures.
+    QTemporaryDir out;
+    exportaXlsx(a, QStringLiteral("x"), out.filePath(QStringLiteral("a.xlsx")));
+    exportaCsv(a, out.filePath(QStringLiteral("a.csv")));
+    EXPECT_GT(QFileInfo(out.filePath(QStringLiteral("a.xlsx"))).size(), 1000);
+    QFile csv(out.filePath(QStringLiteral("a.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(csv.readAll()).count(QStringLiteral("\r\n")), int(a.linhas.size()) + 2);
+}
+
+TEST(ComparativosDemo, TextosComAspasEmCadaCampoNaoQuebramAConsulta)
+{
+    Demo d;
+    const QString inj = QStringLiteral("1' OR '1'='1");
+    const QList<std::function<void(OpcoesDespesa &)>> campos{
+        [&](OpcoesDespesa &o) { o.vinGrupo = QStringLiteral("1'"); },
+        [&](OpcoesDespesa &o) { o.vinCodigo = QStringLiteral("0'"); },
+        [&](OpcoesDespesa &o) { o.fonGrupo = QStringLiteral("0'"); },
+        [&](OpcoesDespesa &o) { o.fonCodigos = {QStringLiteral("0'1-x")}; },
+        [&](OpcoesDespesa &o) { o.tipos = {{inj, true}}; },
+        [&](OpcoesDespesa &o) { o.titulo = inj; },
+    };
+    for (const auto &define : campos) {
+        OpcoesDespesa o = despesaAno({QStringLiteral("Função")});
+        define(o);
+        Execucao e;
+        ASSERT_NO_THROW(roda(d, o, e));
+        ASSERT_FALSE(e.recusa) << e.recusa->texto;
+        if (o.titulo.isEmpty()) {
+            EXPECT_EQ(e.r.query2.rowCount(), 0);  // nothing holds a quote
+        } else {
+            EXPECT_GT(e.r.query2.rowCount(), 0);
+        }
+    }
+    // Masked fields refuse what their mask refuses; the entity and group must be numbers.
+    for (const auto &define : QList<std::function<void(OpcoesDespesa &)>>{
+             [&](OpcoesDespesa &o) { o.local = inj; }, [&](OpcoesDespesa &o) { o.funcional = inj; },
+             [&](OpcoesDespesa &o) { o.categoria = inj; }, [&](OpcoesDespesa &o) { o.categoriaSTN = inj; },
+             [&](OpcoesDespesa &o) { o.fonteSTN = inj; }, [&](OpcoesDespesa &o) { o.induso = inj; },
+             [&](OpcoesDespesa &o) { o.escopo = Escopo::Entidade, o.entidade = inj; },
+             [&](OpcoesDespesa &o) { o.escopo = Escopo::Grupo, o.grupo = inj; }}) {
+        OpcoesDespesa o = despesaAno({QStringLiteral("Função")});
+        define(o);
+        Execucao e;
+        ASSERT_NO_THROW(roda(d, o, e));
+        EXPECT_TRUE(e.recusa.has_value());
+    }
+    // A quote in a revenue filter finds nothing and breaks nothing.
+    OpcoesReceita r;
+    r.dataInicial = QStringLiteral("01/01/2019");
+    r.dataFinal = QStringLiteral("31/12/2019");
+    r.lista[1] = true;
+    r.vinGrupo = QStringLiteral("1'");
+    r.fonCodigos = {inj};
+    LayoutEmbutido store(d.ui);
+    PlanoReceita p;
+    ASSERT_FALSE(preparaReceita(*d.dm, d.ui, store, r, QString(), 7, layoutReceita(), p));
+    ResultadoReceita res;
+    ASSERT_NO_THROW(executaReceita(d.dm->Conexao.abre(), p, res));
+    EXPECT_EQ(res.query2.rowCount(), 0);
+}
+
+TEST(ComparativosDemo, FiltrosMascaradosParcialmenteDigitados)
+{
+    Demo d;
+    struct Caso { std::function<void(OpcoesDespesa &)> define; QString sql; };
+    const QList<Caso> casos{
+        {[](OpcoesDespesa &o) { o.categoria = QStringLiteral("3.1"); }, QStringLiteral("D.CATEC STARTING WITH '3.1'")},
+        {[](OpcoesDespesa &o) { o.categoria = QStringLiteral("3 90"); }, QStringLiteral("D.CATEC LIKE '3._.90%'")},
+        {[](OpcoesDespesa &o) { o.local = QStringLiteral("0205"); }, QStringLiteral("D.CODLO LIKE '0205___%'")},
+        {[](OpcoesDespesa &o) { o.fonteSTN = QStringLiteral("1111"); }, QStringLiteral("D.FONTE_STN LIKE '%1.111.____'")},
+        {[](OpcoesDespesa &o) { o.escopo = Escopo::Grupo, o.grupo = QStringLiteral("3"); }, QStringLiteral("D.EMPRESA IN (1, 4)")},
+        {[](OpcoesDespesa &o) { o.escopo = Escopo::Entidade, o.entidade = QStringLiteral("4"); }, QStringLiteral("D.EMPRESA = 4")},
+    };
+    for (const Caso &c : casos) {
+        OpcoesDespesa o = despesaAno({QStringLiteral("Ficha")});
+        o.mostrarFichas = false;
+        c.define(o);
+        Execucao e;
+        roda(d, o, e);
+        ASSERT_FALSE(e.recusa) << e.recusa->texto;
+        const Agrupamento a = agrupamentoDespesa(e.plano, e.r.query2);
+        QStringList fichas;
+        for (const LinhaAgrupada &l : a.linhas) fichas << l.codigo;
+        QStringList esperadas;
+        const pcasp::Tabela t = d.consulta(QStringLiteral("SELECT FICHA FROM DESDIS D WHERE ") + c.sql + QStringLiteral(" ORDER BY FICHA"));
+        for (const auto &linha : t.linhas) esperadas << linha[0].toString();
+        EXPECT_FALSE(esperadas.isEmpty()) << c.sql;
+        EXPECT_EQ(fichas, esperadas) << c.sql;
+    }
+}
+
+TEST(ComparativosDemo, RecusasDoPassoDeImpressao)
+{
+    Demo d;
+    struct Caso { std::function<void(OpcoesDespesa &)> define; QString texto; };
+    const QList<Caso> casos{
+        {[](OpcoesDespesa &o) { o.niveis.clear(); }, QStringLiteral("Pelo menos um agrupamento deve ser informado!")},
+        {[](OpcoesDespesa &o) { o.escopo = Escopo::Entidade; }, kMsgEmpresaObrigatoria},
+        {[](OpcoesDespesa &o) { o.escopo = Escopo::Entidade, o.entidade = QStringLiteral("99"); },
+         QStringLiteral("O Usuário não tem permissão de acesso à entidade 99!")},
+        {[](OpcoesDespesa &o) { o.dataInicial = QStringLiteral("  /  /    "); }, kMsgDataInicial},
+        {[](OpcoesDespesa &o) { o.dataFinal = QString(); }, kMsgDataFinal},
+    };
+    for (const Caso &c : casos) {
+        OpcoesDespesa o = despesaAno({QStringLiteral("Função")});
+        c.define(o);
+        Execucao e;
+        roda(d, o, e);
+        ASSERT_TRUE(e.recusa.has_value()) << c.texto;
+        EXPECT_EQ(e.recusa->texto, c.texto);
+    }
+    // A group without entities informs and covers every entity.
+    d.sql({QStringLiteral("INSERT INTO TABEMPGRUPO (GRUPO, DESCRICAO) VALUES (9, 'VAZIO')")});
+    OpcoesDespesa o = despesaAno({QStringLiteral("Entidade")});
+    o.escopo = Escopo::Grupo;
+    o.grupo = QStringLiteral("9");
+    o.mostrarFichas = false;
+    Execucao e;
+    roda(d, o, e);
+    ASSERT_FALSE(e.recusa);
+    ASSERT_FALSE(d.ui.mensagens.isEmpty());
+    EXPECT_EQ(d.ui.mensagens.last().texto, kMsgGrupoVazio);
+    EXPECT_EQ(qint64(agrupamentoDespesa(e.plano, e.r.query2).linhas.size()),
+              d.consulta(QStringLiteral("SELECT COUNT(DISTINCT EMPRESA) FROM DESDIS")).valor(0, 0).toInt64());
+}
+
+// The reservation choice reaches DESPESA_NIVEL for this print only.
+TEST(ComparativosDemo, FlagDeReservaNuncaVistaPorOutraConexao)
+{
+    Demo d;
+    ASSERT_EQ(d.rd(), QStringLiteral("T"));
+    const double reserva = 12345.67;  // the demo's reservation commitment, line 103
+    double comReserva = 0, semReserva = 0;
+    for (bool r : {true, false}) {
+        OpcoesDespesa o = despesaAno({QStringLiteral("Ficha")});
+        o.reserva = r;
+        QString vistoPorOutra;
+        Execucao e;
+        roda(d, o, e, [&] { vistoPorOutra = d.rd(); });
+        ASSERT_FALSE(e.recusa);
+        EXPECT_EQ(vistoPorOutra, QStringLiteral("T"));  // the second connection sees the committed value
+        EXPECT_EQ(d.rd(), QStringLiteral("T"));
+        (r ? comReserva : semReserva) = total(agrupamentoDespesa(e.plano, e.r.query2), QStringLiteral("EMPATUAL"));
+    }
+    EXPECT_NEAR(comReserva - semReserva, reserva, 0.005);
+}
+
+// Run by the test below in a process of its own, which dies with the flag changed.
+TEST(ComparativosDemo, DISABLED_ProcessoQueMorreNoMeioDaImpressao)
+{
+    db::ConnectParams p;
+    p.database = qEnvironmentVariable("SIOPE_COMPARATIVO_BANCO");
+    db::Connection c;
+    c.open(p);
+    PlanoDespesa plano;
+    plano.opcoes.reserva = false;
+    plano.inicio = QDate(2019, 1, 1);
+    plano.fim = QDate(2019, 12, 31);
+    plano.sql = QStringLiteral("SELECT * FROM DESPESA_NIVEL(:DTI, :DTF)");
+    plano.params = {{QStringLiteral("DTI"), plano.inicio}, {QStringLiteral("DTF"), plano.fim}};
+    ResultadoDespesa r;
+    executaDespesa(c, plano, r, [] { std::_Exit(7); });
+}
+
+TEST(ComparativosDemo, ProcessoMortoNaoDeixaAFlagMudada)
+{
+    Demo d(false);
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SIOPE_COMPARATIVO_BANCO"), d.banco());
+    filho.setProcessEnvironment(env);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=*DISABLED_ProcessoQueMorre*")});
+    ASSERT_TRUE(filho.waitForFinished(60000));
+    EXPECT_EQ(filho.exitCode(), 7) << filho.readAllStandardOutput().toStdString();
+    EXPECT_EQ(d.rd(), QStringLiteral("T"));
+}
+
+TEST(ComparativosDemo, ReceitaPorNiveisComSomasDasTabelas)
+{
+    Demo d;
+    OpcoesReceita o;
+    o.dataInicial = QStringLiteral("01/01/2019");
+    o.dataFinal = QStringLiteral("30/06/2019");
+    o.lista[0] = true;  // ENTIDADE
+    o.lista[1] = true;  // N1
+    o.lista[8] = true;  // N8, beyond the demo's level 7
+    LayoutEmbutido store(d.ui);
+    PlanoReceita p;
+    ASSERT_FALSE(preparaReceita(*d.dm, d.ui, store, o, QString(), 7, layoutReceita(), p));
+    ResultadoReceita r;
+    executaReceita(d.dm->Conexao.abre(), p, r);
+    const Agrupamento a = agrupamentoReceita(p, r.query2);
+    for (const LinhaAgrupada &l : a.linhas) EXPECT_NE(l.legenda, QStringLiteral("N8"));
+    const double prevista = d.soma(QStringLiteral("SELECT SUM(PREVISAO) FROM RECDIS WHERE FICHA > 0"));
+    EXPECT_NEAR(a.total[0], prevista, 0.005);
+    const double arrecadada4 = d.soma(QStringLiteral("SELECT SUM(E.VAREC) FROM RECEIT E JOIN RECDIS R ON R.FICHA = E.FICHA "
+                                                     "WHERE R.EMPRESA = 4 AND E.DTLAN BETWEEN '2019-01-01' AND '2019-06-30'"));
+    bool achou = false;
+    for (const LinhaAgrupada &l : a.linhas)
+        if (l.nivel == 0 && l.codigo == u"4") {
+            EXPECT_NEAR(l.totais[3], arrecadada4, 0.005);
+            EXPECT_NEAR(l.totais[4], l.totais[1] - l.totais[3], 0.005);
+            achou = true;
+        }
+    EXPECT_TRUE(achou);
+    EXPECT_EQ(r.CdsCargos.rowCount(), 1);
+    const rep::Document doc = montaReceita(p, r, cabecalhoReceita(d.dm->Conexao.abre(), p, d.cfg->RetornaCaminho(QStringLiteral("D"))));
+    rep::renderPage(doc, 0, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita.png"));
+    EXPECT_GE(doc.pageCount(), 1);
+}
+
+TEST(ComparativosDemo, AssinaturasPorPeriodoLocalValorEntidadeECliente)
+{
+    Demo d;
+    d.sql({QStringLiteral("INSERT INTO ORDENPER (EMPRESA, CODLO, TIPO, PERINICI, PERFINAL, AUTORIZADOR_NOME, AUTORIZADOR_CARGO, CPF) "
+                          "VALUES (1, NULL, 'C', '2019-01-01', '2019-06-30', 'Contador do Semestre', 'Contador', '1')"),
+           QStringLiteral("INSERT INTO ORDENPER (EMPRESA, CODLO, TIPO, PERINICI, PERFINAL, AUTORIZADOR_NOME) "
+                          "VALUES (1, '0205001', 'C', '2019-01-01', '2019-06-30', 'Contador do Local')"),
+           QStringLiteral("INSERT INTO ORDENPER (EMPRESA, CODLO, TIPO, PERINICI, PERFINAL, AUTORIZADOR_NOME) "
+                          "VALUES (1, '', 'D', '2019-01-01', '2019-12-31', 'Ordenador do Ano')"),
+           QStringLiteral("UPDATE TABEMPRESA SET MNOME = 'T' WHERE EMPRESA = 2"),
+           QStringLiteral("UPDATE TABEMPRESA SET NOME_ADMIN2 = 'Admin Principal' WHERE EMPRESA = 1"),
+           QStringLiteral("UPDATE TABEMPRESA SET TIPO = '1' WHERE EMPRESA = 1"),
+           QStringLiteral("UPDATE CADCLI SET CONN = 'Contador do Cliente', AUTORIZN = 'Autorizador do Cliente'")});
+    Assinaturas a(d.dm->Conexao.abre());
+    struct Caso { QString obtido, esperado; };
+    const QString inj = QStringLiteral("0205001' OR ''='");
+    const QList<Caso> casos{
+        {a.Retorna_Entidade(QStringLiteral("NOME"), 0), QStringLiteral("PREFEITURA MUNICIPAL DE VILA SERENA")},
+        {a.Retorna_Entidade(QStringLiteral("NOME"), 2), QStringLiteral("CÂMARA MUNICIPAL DE VILA SERENA")},
+        {a.Retorna_Entidade(QStringLiteral("ENDERECO"), 3), QStringLiteral("Praça da Matriz, 100")},  // MNOME not "T": the client's
+        {a.Retorna_Cargo(QStringLiteral("CONTADOR"), QStringLiteral("NOME"), 1, QStringLiteral("10/03/2019"), QString()),
+         QStringLiteral("Contador do Semestre")},
+        {a.Retorna_Cargo(QStringLiteral("CONTADOR"), QStringLiteral("NOME"), 1, QStringLiteral("10/03/2019"), QStringLiteral("0205001")),
+         QStringLiteral("Contador do Local")},
+        {a.Retorna_Cargo(QStringLiteral("CONTADOR"), QStringLiteral("NOME"), 0, QStringLiteral("10/03/2019"), inj),
+         QStringLiteral("Contador do Semestre")},
+        {a.Retorna_Cargo(QStringLiteral("CONTADOR"), QStringLiteral("NOME"), 1, QStringLiteral("10/08/2019"), QString()),
+         QStringLiteral("Otávio Quaresma Lins")},
+        {a.Retorna_Cargo(QStringLiteral("CONTADOR"), QStringLiteral("CARGO"), 1, QString(), QString()),
+         QStringLiteral("Contador - CRC: RS-054321/O/RS")},
+        {a.Retorna_Cargo(QStringLiteral("CONTADOR"), QStringLiteral("NOME"), 4, QString(), QString()), QStringLiteral("Contador do Cliente")},
+        {a.Retorna_Cargo(QStringLiteral("TESOUREIRO"), QStringLiteral("CPF"), 4, QString(), QString()), QString()},
+        {a.Retorna_Cargo(QStringLiteral("ADMIN2"), QStringLiteral("NOME"), 4, QString(), QString()), QStringLiteral("Admin Principal")},
+        {a.Retorna_Autorizador(QStringLiteral("NOME"), QString(), QString(), 1, 1500.5, QString()), QStringLiteral("Lúcia Marques Fontoura")},
+        {a.Retorna_Autorizador(QStringLiteral("NOME"), QString(), QString(), 1, 90000, QString()), QStringLiteral("Helena Maristela Boaventura")},
+        {a.Retorna_Autorizador(QStringLiteral("NOME"), QStringLiteral("10/03/2019"), QString(), 1, 0, QString()), QStringLiteral("Ordenador do Ano")},
+        {a.Retorna_Autorizador(QStringLiteral("NOME"), QString(), inj, 4, 0, QString()), QStringLiteral("Autorizador do Cliente")},
+        {a.Retorna_Autorizador(QStringLiteral("NOME"), QString(), QStringLiteral("0205001"), 4, 0, QString()), QStringLiteral("Lúcia Marques Fontoura")},
+        {a.Retorna_Autorizador(QStringLiteral("CPF"), QString(), QString(), 4, 0, QString()), QString()},
+    };
+    for (int i = 0; i < casos.size(); ++i) EXPECT_EQ(casos[i].obtido, casos[i].esperado) << "caso " << i;
+
+    mem::Table cds;
+    Assinaturas::defineCdsCargos(cds);
+    a.Cargos_Entidades(QStringLiteral("1"), QStringLiteral("10/03/2019"), QString(), 0, cds);
+    ASSERT_EQ(cds.rowCount(), 1);
+    EXPECT_EQ(cds.text(0, QStringLiteral("NOME_CONTADOR")), QStringLiteral("Contador do Semestre"));
+    EXPECT_EQ(cds.text(0, QStringLiteral("NOME_AUTORIZADOR")), QStringLiteral("Ordenador do Ano"));
+
+    // The signature table: stored empty on first use, filtered to the entity.
+    EXPECT_FALSE(a.VerificaAssinatura(QStringLiteral(" "), d.cfg->RetornaCaminho(QStringLiteral("D"))));
+    EXPECT_TRUE(a.VerificaAssinatura(QStringLiteral("0007"), d.cfg->RetornaCaminho(QStringLiteral("D"))));
+    EXPECT_EQ(a.CdsAssinatura.rowCount(), 0);
+    EXPECT_TRUE(a.CdsAssinatura.isFiltered());
+}
+
+TEST(ComparativosDemo, LogDeImpressaoNoBanco)
+{
+    Demo d;
+    d.sql({QStringLiteral("INSERT INTO LOGIMPRESSAO (SISTEMA, ORIGEM, USUARIO, DESCRICAO, DATA) VALUES ('ZELT8', 'frmA', 'ANA', 'Balanço d''água', '2019-03-01')"),
+           QStringLiteral("INSERT INTO LOGIMPRESSAO (SISTEMA, ORIGEM, USUARIO, DESCRICAO, DATA) VALUES ('ZELT8', 'frmA', 'BETO', 'Despesa', '2019-04-01')"),
+           QStringLiteral("INSERT INTO LOGIMPRESSAO (SISTEMA, ORIGEM, USUARIO, DESCRICAO, DATA) VALUES ('ZELT8', 'frmB', 'ANA', 'Receita', '2019-05-01')"),
+           QStringLiteral("INSERT INTO LOGIMPRESSAO (SISTEMA, ORIGEM, USUARIO, DESCRICAO, DATA) VALUES ('OUTRO', 'frmA', 'ANA', 'Outro', '2019-05-01')")});
+    auto linhas = [&](const FiltroLogImpressao &f) {
+        const ConsultaLog c = consultaLogImpressao(f);
+        EXPECT_TRUE(c.erro.isEmpty());
+        QStringList r;
+        for (const auto &l : d.consulta(c.sql, c.params).linhas) r << l[size_t(d.consulta(c.sql, c.params).indice(QStringLiteral("DESCRICAO")))].toString();
+        return r;
+    };
+    FiltroLogImpressao f;
+    f.origem = QStringLiteral("frmA");
+    f.de = f.ate = QStringLiteral("  /  /    ");
+    EXPECT_EQ(linhas(f), (QStringList{QStringLiteral("Despesa"), QStringLiteral("Balanço d'água")}));  // newest first
+    f.descricao = QStringLiteral(" d'á ");
+    EXPECT_EQ(linhas(f), QStringList{QStringLiteral("Balanço d'água")});
+    f.descricao.clear();
+    f.usuario = QStringLiteral("' OR ''='");
+    EXPECT_TRUE(linhas(f).isEmpty());
+    f.usuario.clear();
+    f.de = QStringLiteral("01/04/2019");
+    EXPECT_EQ(linhas(f), QStringList{QStringLiteral("Despesa")});
+    f.ate = QStringLiteral("31/12/2019");
+    f.origem.clear();
+    EXPECT_EQ(linhas(f), (QStringList{QStringLiteral("Receita"), QStringLiteral("Despesa")}));
+}

@@ -1,0 +1,139 @@
+// The comparative report windows offscreen on a copy of the demo: the level rules
+// of the drop-downs, refusals, a print of each report (the document is captured
+// instead of previewed) and the print log. Each window is saved as a PNG.
+
+#include "InstalacaoDemo.h"
+
+#include "JanelasComparativos.h"
+#include "Pesquisas.h"
+
+#include "Paint.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+using namespace reports::ui;
+
+namespace {
+
+struct Captura {
+    int documentos = 0;
+    rep::Document doc;
+    comparativos::Agrupamento a;
+    Captura()
+    {
+        JanelaComparativo::s_destinoTeste = [this](const rep::Document &d, const comparativos::Agrupamento &ag) {
+            ++documentos;
+            doc = d;
+            a = ag;
+        };
+    }
+    ~Captura() { JanelaComparativo::s_destinoTeste = {}; }
+};
+
+}  // namespace
+
+TEST(JanelasComparativos, DespesaImprimeComNiveisEEscopo)
+{
+    InstalacaoDemo inst;
+    SessaoDemo s(inst);
+    Caixas caixas;
+    Captura cap;
+    TfrmconsolidacaoDespesaCat1 j(*s.dm);
+    j.show();
+    // Without a level: refused.
+    j.DATAINICIAL->setText(QStringLiteral("01012019"));
+    j.DATAFINAL->setText(QStringLiteral("31122019"));
+    j.btnImprimir->click();
+    ASSERT_FALSE(caixas.textos().isEmpty());
+    EXPECT_EQ(caixas.textos().last(), QStringLiteral("Pelo menos um agrupamento deve ser informado!"));
+    EXPECT_EQ(cap.documentos, 0);
+    // Levels: a choice leaves the other lists and opens the next level.
+    j.defineNivel(0, QStringLiteral("Entidade"));
+    j.defineNivel(1, QStringLiteral("Função"));
+    EXPECT_TRUE(j.CboAgrupa[2]->isVisible());
+    EXPECT_FALSE(j.CboAgrupa[3]->isVisible());
+    EXPECT_EQ(j.CboAgrupa[1]->findText(QStringLiteral("Entidade")), -1);
+    j.edcategoria->setText(QStringLiteral("31"));
+    j.rbEntidade->setChecked(true);
+    EXPECT_TRUE(j.editempresa->isVisibleTo(&j));
+    j.editempresa->setText(QStringLiteral("1"));
+    j.editempresaExit();
+    EXPECT_EQ(j.LABELEMPRESA->text(), QStringLiteral("PREFEITURA MUNICIPAL DE VILA SERENA"));
+    j.grab().save(pastaCapturas() + QStringLiteral("/comparativo_despesa_janela.png"));
+    j.btnImprimir->click();
+    ASSERT_EQ(cap.documentos, 1) << caixas.textos().join(u'|').toStdString();
+    ASSERT_FALSE(cap.a.linhas.empty());
+    for (const auto &l : cap.a.linhas) {
+        if (l.nivel == 0) {
+            EXPECT_EQ(l.codigo, QStringLiteral("1"));
+        }
+    }
+    QStringList textos = cap.doc.pageTexts(0);
+    EXPECT_FALSE(textos.contains(QStringLiteral("CONSOLIDADO")));
+    rep::renderPage(cap.doc, 0, 100).save(pastaCapturas() + QStringLiteral("/comparativo_despesa_pagina.png"));
+    j.LimparClick();
+    EXPECT_FALSE(j.CboAgrupa[1]->isVisible());
+}
+
+TEST(JanelasComparativos, ReceitaELogDeImpressao)
+{
+    InstalacaoDemo inst;
+    inst.sql({QStringLiteral("INSERT INTO LOGIMPRESSAO (SISTEMA, ORIGEM, USUARIO, DESCRICAO, DATA) "
+                             "VALUES ('ZELT8', 'frmconsolidacaocomparaReceita', 'ANA', 'Comparativo', '2019-03-01')"),
+              QStringLiteral("INSERT INTO LOGIMPRESSAO (SISTEMA, ORIGEM, USUARIO, DESCRICAO, DATA) "
+                             "VALUES ('ZELT8', 'outra', 'ANA', 'Outro', '2019-03-01')")});
+    SessaoDemo s(inst);
+    Caixas caixas;
+    Captura cap;
+    TfrmconsolidacaocomparaReceita j(*s.dm, 7);
+    j.show();
+    j.DATAINICIAL->setText(QStringLiteral("01012019"));
+    j.DATAFINAL->setText(QStringLiteral("30062019"));
+    j.btnImprimir->click();
+    EXPECT_EQ(caixas.textos().last(), QStringLiteral("Especifique pelo menos um totalizador!"));
+    j.lista->item(0)->setCheckState(Qt::Checked);
+    j.lista->item(7)->setCheckState(Qt::Checked);
+    j.grab().save(pastaCapturas() + QStringLiteral("/comparativo_receita_janela.png"));
+    j.btnImprimir->click();
+    ASSERT_EQ(cap.documentos, 1) << caixas.textos().join(u'|').toStdString();
+    EXPECT_TRUE(cap.doc.pageTexts(0).contains(QStringLiteral("FICHA  CODIGO")));
+    rep::renderPage(cap.doc, 0, 100).save(pastaCapturas() + QStringLiteral("/comparativo_receita_pagina.png"));
+
+    TfrmLogImp log(*s.dm, &j);
+    log._Origem = j.objectName();
+    log.show();
+    EXPECT_EQ(log.cds.rowCount(), 1);
+    log.edDescricao->setText(QStringLiteral("x'"));
+    log.Localizar();
+    EXPECT_EQ(log.cds.rowCount(), 0);
+    log.grab().save(pastaCapturas() + QStringLiteral("/log_impressao.png"));
+}
+
+TEST(JanelasComparativos, PesquisasLigamOTextoDigitado)
+{
+    InstalacaoDemo inst;
+    SessaoDemo s(inst);
+    Tfrmpesquisa p(s.dm->Conexao.abre(), QStringLiteral("fongrupo"), QStringLiteral("FONGRUPODESC"));
+    const int todos = p.tabela.rowCount();
+    EXPECT_GT(todos, 0);
+    p.Editnome->setText(QStringLiteral("'"));
+    p.Pesquisar();
+    EXPECT_EQ(p.tabela.rowCount(), 0);
+    p.Editnome->clear();
+    p.Pesquisar();
+    EXPECT_EQ(p.tabela.rowCount(), todos);
+    TFrmFonteSTN f(s.dm->Conexao.abre(), 2019);
+    EXPECT_EQ(f.tabela.find(QStringLiteral("FONTE_STN"), QStringLiteral("1.970.0000")), -1);
+    f.Editnome->setText(QStringLiteral("a'b;c"));
+    f.Localizar();
+    EXPECT_EQ(f.tabela.rowCount(), 0);
+    f.grab().save(pastaCapturas() + QStringLiteral("/pesquisa_fonte_stn.png"));
+    TFLocalizaEmpGrupo g(*s.dm);
+    EXPECT_EQ(g.tabela.rowCount(), 3);
+}
