@@ -5,6 +5,7 @@
 #include "Estilo.h"
 #include "Imagens.h"
 #include "Inicio.h"
+#include "Teclado.h"
 
 #include "GerarBimestral.h"
 #include "JanelasParametros.h"
@@ -173,6 +174,17 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     indisponivel(menuRelatorios, QStringLiteral("01 - Comparativo da Despesa Autorizada/Realizada"));
     indisponivel(menuRelatorios, QStringLiteral("02 - Comparativo da Receita Prevista/Arrecadada"));
 
+    // Keyboard: a letter for every menu (not those of the generation window's
+    // buttons and boxes), F10 to the bar, Ctrl+Q quits as closing the window does.
+    aceleradoresMenus(menuBar(), QStringLiteral("BDEGIRS"));
+    f10AbreMenu(this);
+    acSair = new QAction(QStringLiteral("Sair"), this);
+    acSair->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    acSair->setShortcutContext(Qt::ApplicationShortcut);
+    connect(acSair, &QAction::triggered, this, &QWidget::close);
+    addAction(acSair);
+    SpeedButton1->setToolTip(QStringLiteral("Sair (Ctrl+Q)"));
+
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::SpeedButton1Click);
     connect(spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::spGeraClick);
 
@@ -269,6 +281,12 @@ void TfrmPrincipalSIOPE2019::closeEvent(QCloseEvent *e)
 
 void TfrmPrincipalSIOPE2019::spGeraClick()
 {
+    // A run in progress keeps its window: no question, no stacked boxes.
+    if (frmGerarBimestral && frmGerarBimestral->rodando()) {
+        mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(frmGerarBimestral->parentWidget()));
+        statusBar()->showMessage(QStringLiteral("Aguarde o término da geração do arquivo."), 5000);
+        return;
+    }
     ABRE<generation::ui::TfrmGerarBimestral>(frmGerarBimestral,
                                              [this] { return new generation::ui::TfrmGerarBimestral(m_dm); });
 }

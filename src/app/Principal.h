@@ -63,6 +63,7 @@ public:
     QMenu *menuRelacionamento;
     QMenu *menuRelatorios;
     QAction *acVinculos, *acRecursos, *acFuncao365;
+    QAction *acSair;  // Ctrl+Q
     QList<QAction *> acIndisponiveis;
 
     QPointer<generation::ui::TfrmGerarBimestral> frmGerarBimestral;

@@ -9,6 +9,7 @@
 #include "Inicio.h"
 #include "JanelasParametros.h"
 #include "GerarBimestral.h"
+#include "PainelResultado.h"
 #include "PesquisaEmpresa.h"
 #include "Principal.h"
 
@@ -90,7 +91,8 @@ TEST_F(Janelas, PrincipalMostraSessaoEMenus)
     EXPECT_EQ(p.painel[2]->minimumWidth(), 110);
     EXPECT_EQ(NIVEL_RECEITA, 7);  // the demo is a PCASP client with its own level 7
     EXPECT_FALSE(p.menuParametros->menuAction()->isVisible());
-    EXPECT_EQ(p.acVinculos->text(), QStringLiteral("Selecione os Vinculos que Deseja Utilizar"));
+    // The captions as they stand; the "&" only marks the accelerator letter.
+    EXPECT_EQ(QString(p.acVinculos->text()).remove(u'&'), QStringLiteral("Selecione os Vinculos que Deseja Utilizar"));
     EXPECT_EQ(p.acIndisponiveis.size(), 6);
     for (QAction *a : p.acIndisponiveis) {
         EXPECT_FALSE(a->isEnabled());
@@ -226,7 +228,7 @@ TEST_F(Janelas, GerarVerificaTelaNaOrdem)
     EXPECT_TRUE(w.chDespesas->isChecked());
     EXPECT_FALSE(w.chImprimir->isChecked());
     EXPECT_TRUE(w.btnVisualizar->isHidden());
-    EXPECT_EQ(w.lstStatus->columnWidth(0), 440);
+    EXPECT_GE(w.lstStatus->columnWidth(0), 440);  // stretches with the window
     EXPECT_EQ(w.lstStatus->headerItem()->text(3), QStringLiteral("Erros"));
     EXPECT_EQ(w.edCaminho->text(), QString());  // nothing remembered yet
 
@@ -356,13 +358,22 @@ TEST_F(Janelas, GeracaoNoBancoDemo)
         EXPECT_TRUE(imagem == 1 || imagem == 3) << i << " " << imagem;
         if (imagem == 1) {
             bool ok = false;
-            item->text(1).toInt(&ok);
+            item->data(1, Qt::UserRole).toLongLong(&ok);  // the text has Brazilian digit grouping
             EXPECT_TRUE(ok) << item->text(1).toStdString();
             EXPECT_FALSE(item->text(2).isEmpty());
         }
     }
-    EXPECT_EQ(w->GTodos->value(), 0);
-    EXPECT_EQ(w->GParte->value(), 0);
+    // The bars stay full after the run, and the panel tells where the file went.
+    EXPECT_EQ(w->GTodos->value(), w->GTodos->maximum());
+    EXPECT_EQ(w->GParte->value(), w->GParte->maximum());
+    EXPECT_TRUE(w->pnlResultado->isVisible());
+    EXPECT_EQ(w->pnlResultado->arquivo(), QDir::toNativeSeparators(QFileInfo(csv).absoluteFilePath()));
+    EXPECT_EQ(w->pnlResultado->bytes(), QFileInfo(csv).size());
+    EXPECT_EQ(w->pnlResultado->linhas(), generation::ui::contaLinhas(csv));
+    EXPECT_GT(w->pnlResultado->linhas(), 0);
+    int comContagem = 0;
+    for (int i = 0; i < 8; ++i) comContagem += !w->lstStatus->topLevelItem(i)->text(1).isEmpty();
+    EXPECT_EQ(w->pnlResultado->lstPlanilhas->topLevelItemCount(), comContagem);
     EXPECT_TRUE(w->btnGeraArq->isEnabled());
     EXPECT_TRUE(w->cboReferencia->isEnabled());
     EXPECT_EQ(w->lblStatus->text(), QString());

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QThread;
 class QToolButton;
 class QTreeWidget;
@@ -34,6 +35,8 @@ class IImpressaoGeracao;
 }
 
 namespace generation::ui {
+
+class PainelResultado;
 
 class TfrmGerarBimestral : public QWidget {
     Q_OBJECT
@@ -76,6 +79,9 @@ public:
     QProgressBar *GTodos;
     QPushButton *btnGeraArq;
     QPushButton *btnVisualizar;
+    // Where the last run's file went; shown after a run that completed.
+    PainelResultado *pnlResultado;
+    QScrollArea *rolagem;
 
 signals:
     // The run has ended (also after an error); `concluida` is GERA_ARQUIVO's result.
@@ -91,6 +97,9 @@ private:
     void iniciaGeracao();
     void fimGeracao(bool concluida, std::exception_ptr erro);
     void travaEntradas(bool travar);
+    void instalaTeclado();
+    void verificaExercicioAoAbrir();
+    void mostraResultado();
 
     // Writes of the worker, applied here in the order they were made.
     void ajustaGauge(int medidor, int posicao, bool passo, int maximo);
@@ -103,6 +112,7 @@ private:
     std::unique_ptr<TdmGeradorBimestral> m_gerador;  // the entry checks' queries, on this thread
     QThread *m_thread = nullptr;
     bool m_caminhoLido = false;
+    QString m_caminhoExecucao;
 };
 
 }  // namespace generation::ui
