@@ -336,6 +336,12 @@ TEST_F(Janelas, GeracaoNoBancoDemo)
     // Closing the child while the worker runs is refused.
     p.SpeedButton1Click();
     EXPECT_TRUE(p.frmGerarBimestral);
+    // "GERAR SIOPE" pressed again keeps the running window, with no further box.
+    const auto caixasAntes = caixas.feitas.size();
+    p.spGeraClick();
+    p.spGeraClick();
+    EXPECT_EQ(p.frmGerarBimestral.data(), w);
+    EXPECT_EQ(caixas.feitas.size(), caixasAntes);
     ASSERT_TRUE(fim.wait(300000));
     EXPECT_TRUE(fim.at(0).at(0).toBool()) << caixas.textos().join(u'|').toStdString();
 

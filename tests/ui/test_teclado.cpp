@@ -5,6 +5,7 @@
 
 #include "InstalacaoDemo.h"
 
+#include "AguardeVista.h"
 #include "Estilo.h"
 #include "GerarBimestral.h"
 #include "Idioma.h"
@@ -19,6 +20,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -70,6 +73,12 @@ TEST(Idioma, DialogosDoQtEmPortuguesQualquerQueSejaOLocal)
     EXPECT_EQ(inteiroBr(1234567), QStringLiteral("1.234.567"));
     EXPECT_EQ(valorBr(1234.5), QStringLiteral("1.234,50"));
     EXPECT_EQ(tamanhoBr(1536), QStringLiteral("1,5 KB"));
+
+    QFileDialog arquivo(nullptr, QStringLiteral("Salvando Arquivo Texto"), QDir::tempPath(), QStringLiteral("Arquivo CSV (*.csv)"));
+    arquivo.setOption(QFileDialog::DontUseNativeDialog);
+    arquivo.setAcceptMode(QFileDialog::AcceptSave);
+    arquivo.show();
+    captura(&arquivo, QStringLiteral("dialogo-arquivo-qt"));
 }
 
 TEST(Idioma, AceleradoresUnicosSemMudarOTexto)
@@ -161,6 +170,33 @@ TEST_F(Teclado, GeracaoEnterCtrlGEscEAceleradores)
     EXPECT_TRUE(p.isVisible());
     QTest::keyClick(&p, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(p.isVisible());
+}
+
+TEST_F(Teclado, ExercicioVerificadoAoAbrirEAguardeSaiDaFrenteDosModais)
+{
+    dm().ANO = QStringLiteral("2020");
+    {
+        TfrmGerarBimestral w(dm());
+        w.show();
+        QApplication::processEvents();
+        ASSERT_EQ(caixas.feitas.size(), 1);
+        EXPECT_EQ(caixas.feitas[0].texto, QStringLiteral("Não Disponivel para o Exercício 2020 !"));
+    }
+    dm().ANO = QStringLiteral("2019");
+
+    // A box that opens while the wait window is up is not covered by it.
+    AguardeVista aguarde;
+    ASSERT_TRUE(aguarde.janela()->isVisible());
+    bool escondidaDuranteACaixa = false;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Aviso"), QStringLiteral("Teste"), QMessageBox::Ok);
+    QTimer::singleShot(50, &box, [&] {
+        escondidaDuranteACaixa = !aguarde.janela()->isVisible();
+        box.done(0);
+    });
+    box.exec();
+    QTest::qWait(50);
+    EXPECT_TRUE(escondidaDuranteACaixa);
+    EXPECT_TRUE(aguarde.janela()->isVisible());  // back once the box is gone
 }
 
 TEST_F(Teclado, CorDoFocoTambemNasListas)

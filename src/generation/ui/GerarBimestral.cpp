@@ -251,14 +251,15 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     for (const auto &[imagem, texto] : itens) {
         auto *img = new QLabel(this);
         img->setPixmap(shell::ui::Imagens::estado(imagem).pixmap(14, 14));
+        img->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         legenda->addWidget(img);
-        // Wraps on a narrow window rather than widening it.
+        // Wraps on a narrow window rather than widening it; the room left goes to
+        // the texts, so they stay on one line when there is enough of it.
         auto *rotulo = new QLabel(texto, this);
         rotulo->setWordWrap(true);
-        legenda->addWidget(rotulo);
+        legenda->addWidget(rotulo, 1);
         legenda->addSpacing(12);
     }
-    legenda->addStretch();
 
     GParte = new QProgressBar(this);
     GParte->setObjectName(QStringLiteral("GParte"));

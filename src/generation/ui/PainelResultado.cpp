@@ -135,10 +135,12 @@ void PainelResultado::mostra(const QString &arquivo, const QList<LinhaStatus> &s
     lblArquivo->setText(m_arquivo);
     lblArquivo->setCursorPosition(0);
     lblArquivo->setToolTip(m_arquivo);
-    lblTamanho->setText(QStringLiteral("%1 %2 · %3 (%4 bytes) · %5")
+    // The exact byte count beside a rounded size, which is what SIOPE reports back.
+    QString tamanho = tamanhoBr(m_bytes);
+    if (m_bytes >= 1024) tamanho += QStringLiteral(" (%1 bytes)").arg(inteiroBr(m_bytes));
+    lblTamanho->setText(QStringLiteral("%1 %2 · %3 · %4")
                             .arg(inteiroBr(m_linhas), m_linhas == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"),
-                                 tamanhoBr(m_bytes), inteiroBr(m_bytes),
-                                 localeBr().toString(info.lastModified(), QStringLiteral("dd/MM/yyyy HH:mm"))));
+                                 tamanho, localeBr().toString(info.lastModified(), QStringLiteral("dd/MM/yyyy HH:mm"))));
     lstPlanilhas->clear();
     for (const ContagemPlanilha &c : contagensPorPlanilha(status)) {
         auto *item = new QTreeWidgetItem(lstPlanilhas, {c.texto, inteiroBr(c.linhas)});
