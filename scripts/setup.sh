@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   poppler-utils fonts-dejavu-core fonts-dejavu-extra

@@ -5,6 +5,7 @@
 #include "Estilo.h"
 #include "Imagens.h"
 #include "Inicio.h"
+#include "Teclado.h"
 
 #include "ConferirArquivo.h"
 #include "GerarBimestral.h"
@@ -198,6 +199,17 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
         janela.exec();
     });
 
+    // Keyboard: a letter for every menu (not those of the generation window's
+    // buttons and boxes), F10 to the bar, Ctrl+Q quits as closing the window does.
+    aceleradoresMenus(menuBar(), QStringLiteral("BDEGIRS"));
+    f10AbreMenu(this);
+    acSair = new QAction(QStringLiteral("Sair"), this);
+    acSair->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    acSair->setShortcutContext(Qt::ApplicationShortcut);
+    connect(acSair, &QAction::triggered, this, &QWidget::close);
+    addAction(acSair);
+    SpeedButton1->setToolTip(QStringLiteral("Sair (Ctrl+Q)"));
+
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::SpeedButton1Click);
     connect(spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::spGeraClick);
     connect(spConferir, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::spConferirClick);
@@ -295,6 +307,12 @@ void TfrmPrincipalSIOPE2019::closeEvent(QCloseEvent *e)
 
 void TfrmPrincipalSIOPE2019::spGeraClick()
 {
+    // A run in progress keeps its window: no question, no stacked boxes.
+    if (frmGerarBimestral && frmGerarBimestral->rodando()) {
+        mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(frmGerarBimestral->parentWidget()));
+        statusBar()->showMessage(QStringLiteral("Aguarde o término da geração do arquivo."), 5000);
+        return;
+    }
     ABRE<generation::ui::TfrmGerarBimestral>(frmGerarBimestral,
                                              [this] { return new generation::ui::TfrmGerarBimestral(m_dm); });
 }

@@ -71,6 +71,7 @@ public:
     QMenu *menuRelatorios;
     QAction *acVinculos, *acRecursos, *acFuncao365;
     QAction *acRelReceita, *acRelDeducao, *acRelDespesa;
+    QAction *acSair;  // Ctrl+Q
     QList<QAction *> acIndisponiveis;
 
     QPointer<generation::ui::TfrmGerarBimestral> frmGerarBimestral;

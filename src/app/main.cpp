@@ -3,6 +3,7 @@
 
 #include "Aplicacao.h"
 #include "Dialogos.h"
+#include "Idioma.h"
 #include "GerarBimestral.h"
 #include "ImpressaoGeracaoPreview.h"
 #include "Preview.h"
@@ -73,8 +74,9 @@ int main(int argc, char **argv)
 
         shell::ui::TfrmPrincipalSIOPE2019 principal(dm);
         dm.defineUsuario(sessao.usuario, sessao.codigo);
-        // The generation reports open in the preview, over the main window.
-        generation::ImpressaoGeracaoPreview preview(&principal, rep::zoomDoIni(cfg.arquivoZelt()));
+        // The generation reports open in the preview, over the main window, with
+        // Brazilian amounts and dates.
+        generation::ImpressaoGeracaoPreview preview(&principal, rep::zoomDoIni(cfg.arquivoZelt()), shell::ui::localeBr());
         generation::ui::TfrmGerarBimestral::defineImpressao(&preview);
         // The database engine has its own SIGINT/SIGTERM handlers by now: ours replace them.
         generation::sinais::instala();

@@ -3,8 +3,15 @@
 #include "ReportFixtures.h"
 #include "Table.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -109,6 +116,83 @@ TEST(ReportPreview, NavigatesZoomsAndFindsText)
     QTemporaryDir dir;
     dialog.savePdf(dir.filePath(QStringLiteral("previa.pdf")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("previa.pdf"))));
+}
+
+TEST(ReportPreview, KeyboardWheelPageButtonsAndStatusBar)
+{
+    Data d;
+    const rep::TableSource src(d.table);
+    rep::PreviewDialog dialog(rep::layoutReport(report(), &src), 100);
+    dialog.resize(900, 700);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const int pages = dialog.document().pageCount();
+    ASSERT_GE(pages, 4);
+
+    // Page Down/Up step a page; End and Home go to the last and the first.
+    EXPECT_FALSE(dialog.firstPageAction()->isEnabled());
+    QTest::keyClick(&dialog, Qt::Key_PageDown);
+    EXPECT_EQ(dialog.currentPage(), 1);
+    EXPECT_TRUE(dialog.previousPageAction()->isEnabled());
+    QTest::keyClick(&dialog, Qt::Key_End);
+    EXPECT_EQ(dialog.currentPage(), pages - 1);
+    EXPECT_FALSE(dialog.nextPageAction()->isEnabled());
+    EXPECT_FALSE(dialog.lastPageAction()->isEnabled());
+    QTest::keyClick(&dialog, Qt::Key_PageUp);
+    EXPECT_EQ(dialog.currentPage(), pages - 2);
+    QTest::keyClick(&dialog, Qt::Key_Home);
+    EXPECT_EQ(dialog.currentPage(), 0);
+
+    // Ctrl+plus/minus and Ctrl+wheel zoom by 10.
+    QTest::keyClick(&dialog, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(dialog.zoom(), 110);
+    QTest::keyClick(&dialog, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(dialog.zoom(), 100);
+    QWidget *viewport = dialog.findChild<QScrollArea *>()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(dialog.zoom(), 120);
+
+    // "Largura da página": the page fills the width, with no horizontal bar.
+    dialog.fitWidth();
+    QApplication::processEvents();
+    const QScrollArea *scroll = dialog.findChild<QScrollArea *>();
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(dialog.zoom(), 60);
+
+    // A search that finds nothing says so in the status bar, not in a box.
+    EXPECT_FALSE(dialog.findNext(QStringLiteral("não existe")));
+    auto *search = dialog.findChild<QLineEdit *>();
+    search->setText(QStringLiteral("não existe"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(dialog.statusBar()->currentMessage(), QStringLiteral("Texto não encontrado: não existe"));
+
+    // The PDF name says what the report is, safe for a file name.
+    dialog.setWindowTitle(QStringLiteral("Comparativo: Receita/Despesa 2019"));
+    EXPECT_EQ(dialog.defaultPdfName(), QStringLiteral("Comparativo- Receita-Despesa 2019.pdf"));
+    dialog.fileNameHint = QStringLiteral("SIOPE - Receitas geradas");
+    EXPECT_EQ(dialog.defaultPdfName(), QStringLiteral("SIOPE - Receitas geradas.pdf"));
+}
+
+TEST(ReportPreview, OnePageHasNoPageButtons)
+{
+    Data d;
+    d.table.close();
+    d.table.open();  // no rows: one page
+    rep::Report r = report();
+    const rep::TableSource src(d.table);
+    rep::PreviewDialog dialog(rep::layoutReport(r, &src), 100);
+    dialog.show();
+    ASSERT_EQ(dialog.document().pageCount(), 1);
+    for (QAction *a : {dialog.firstPageAction(), dialog.previousPageAction(), dialog.nextPageAction(), dialog.lastPageAction()})
+        EXPECT_FALSE(a->isEnabled()) << a->toolTip().toStdString();
+    const QString shot = qEnvironmentVariable("SIOPE_PREVIEW_SHOT");
+    if (!shot.isEmpty())
+        dialog.grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("-1pag.png")));
 }
 
 TEST(ReportPreview, PrintRoutineWritesTheFileWithoutADialog)

@@ -11,6 +11,7 @@
 #include "JanelasParametros.h"
 #include "GerarBimestral.h"
 #include "PainelConferencia.h"
+#include "PainelResultado.h"
 #include "PesquisaEmpresa.h"
 #include "Principal.h"
 
@@ -92,7 +93,8 @@ TEST_F(Janelas, PrincipalMostraSessaoEMenus)
     EXPECT_EQ(p.painel[2]->minimumWidth(), 110);
     EXPECT_EQ(NIVEL_RECEITA, 7);  // the demo is a PCASP client with its own level 7
     EXPECT_FALSE(p.menuParametros->menuAction()->isVisible());
-    EXPECT_EQ(p.acVinculos->text(), QStringLiteral("Selecione os Vinculos que Deseja Utilizar"));
+    // The captions as they stand; the "&" only marks the accelerator letter.
+    EXPECT_EQ(QString(p.acVinculos->text()).remove(u'&'), QStringLiteral("Selecione os Vinculos que Deseja Utilizar"));
     EXPECT_EQ(p.acIndisponiveis.size(), 1);  // the expense-field editor; the other editors and the reports open
     EXPECT_EQ(p.menuRelatorios->actions().size(), 2);
     for (QAction *a : p.menuRelatorios->actions()) EXPECT_TRUE(a->isEnabled());
@@ -230,7 +232,7 @@ TEST_F(Janelas, GerarVerificaTelaNaOrdem)
     EXPECT_TRUE(w.chDespesas->isChecked());
     EXPECT_FALSE(w.chImprimir->isChecked());
     EXPECT_TRUE(w.btnVisualizar->isHidden());
-    EXPECT_EQ(w.lstStatus->columnWidth(0), 440);
+    EXPECT_GE(w.lstStatus->columnWidth(0), 440);  // stretches with the window
     EXPECT_EQ(w.lstStatus->headerItem()->text(3), QStringLiteral("Erros"));
     EXPECT_EQ(w.edCaminho->text(), QString());  // nothing remembered yet
 
@@ -353,6 +355,12 @@ TEST_F(Janelas, GeracaoNoBancoDemo)
     // Closing the child while the worker runs is refused.
     p.SpeedButton1Click();
     EXPECT_TRUE(p.frmGerarBimestral);
+    // "GERAR SIOPE" pressed again keeps the running window, with no further box.
+    const auto caixasAntes = caixas.feitas.size();
+    p.spGeraClick();
+    p.spGeraClick();
+    EXPECT_EQ(p.frmGerarBimestral.data(), w);
+    EXPECT_EQ(caixas.feitas.size(), caixasAntes);
     ASSERT_TRUE(fim.wait(300000));
     EXPECT_TRUE(fim.at(0).at(0).toBool()) << caixas.textos().join(u'|').toStdString();
 
@@ -375,13 +383,22 @@ TEST_F(Janelas, GeracaoNoBancoDemo)
         EXPECT_TRUE(imagem == 1 || imagem == 3) << i << " " << imagem;
         if (imagem == 1) {
             bool ok = false;
-            item->text(1).toInt(&ok);
+            item->data(1, Qt::UserRole).toLongLong(&ok);  // the text has Brazilian digit grouping
             EXPECT_TRUE(ok) << item->text(1).toStdString();
             EXPECT_FALSE(item->text(2).isEmpty());
         }
     }
-    EXPECT_EQ(w->GTodos->value(), 0);
-    EXPECT_EQ(w->GParte->value(), 0);
+    // The bars stay full after the run, and the panel tells where the file went.
+    EXPECT_EQ(w->GTodos->value(), w->GTodos->maximum());
+    EXPECT_EQ(w->GParte->value(), w->GParte->maximum());
+    EXPECT_TRUE(w->pnlResultado->isVisible());
+    EXPECT_EQ(w->pnlResultado->arquivo(), QDir::toNativeSeparators(QFileInfo(csv).absoluteFilePath()));
+    EXPECT_EQ(w->pnlResultado->bytes(), QFileInfo(csv).size());
+    EXPECT_EQ(w->pnlResultado->linhas(), generation::ui::contaLinhas(csv));
+    EXPECT_GT(w->pnlResultado->linhas(), 0);
+    int comContagem = 0;
+    for (int i = 0; i < 8; ++i) comContagem += !w->lstStatus->topLevelItem(i)->text(1).isEmpty();
+    EXPECT_EQ(w->pnlResultado->lstPlanilhas->topLevelItemCount(), comContagem);
     EXPECT_TRUE(w->btnGeraArq->isEnabled());
     EXPECT_TRUE(w->cboReferencia->isEnabled());
     EXPECT_EQ(w->lblStatus->text(), QString());

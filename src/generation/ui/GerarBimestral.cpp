@@ -5,6 +5,10 @@
 #include "Dialogos.h"
 #include "Imagens.h"
 #include "PesquisaEmpresa.h"
+#include "PainelResultado.h"
+#include "JanelaPendencias.h"
+#include "Teclado.h"
+#include "Idioma.h"
 
 #include "GeradorBimestral.h"
 #include "IniFile.h"
@@ -15,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,8 +27,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
+#include <QMdiSubWindow>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -155,7 +164,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     cboReferencia->setPlaceholderText(QStringLiteral(" <Escolha o Mês>"));
     cboReferencia->setCurrentIndex(-1);
     cboReferencia->setMinimumContentsLength(34);
-    auto *grpReferencia = new QGroupBox(QStringLiteral(" Bimestre de Referência: "), this);
+    auto *grpReferencia = new QGroupBox(QStringLiteral(" &Bimestre de Referência: "), this);
     auto *lRef = new QHBoxLayout(grpReferencia);
     lRef->addWidget(cboReferencia);
     lRef->addStretch();
@@ -167,7 +176,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     btnAbrir->setObjectName(QStringLiteral("btnAbrir"));
     btnAbrir->setText(QStringLiteral("..."));
     btnAbrir->setToolTip(QStringLiteral("Escolher o arquivo (F2)"));
-    auto *grpCaminho = new QGroupBox(QStringLiteral(" Salvo Arquivos em: "), this);
+    auto *grpCaminho = new QGroupBox(QStringLiteral(" &Salvo Arquivos em: "), this);
     auto *lCam = new QHBoxLayout(grpCaminho);
     lCam->addWidget(edCaminho, 1);
     lCam->addWidget(btnAbrir);
@@ -183,7 +192,8 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     btnEntidade->setToolTip(QStringLiteral("Pesquisar entidade (F2)"));
     lblNome = new QLabel(QStringLiteral(". . . "), this);
     lblNome->setObjectName(QStringLiteral("lblNome"));
-    auto *grpEntidade = new QGroupBox(QStringLiteral(" Entidade Contábil: "), this);
+    lblNome->setWordWrap(true);  // a long entity name must not widen the window
+    auto *grpEntidade = new QGroupBox(QStringLiteral(" &Entidade Contábil: "), this);
     auto *lEnt = new QHBoxLayout(grpEntidade);
     lEnt->addWidget(edEmpresa);
     lEnt->addWidget(btnEntidade);
@@ -194,13 +204,13 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     lblNota->setStyleSheet(QStringLiteral("QLabel { color: blue; font-weight: bold; }"));
     lblNota->setWordWrap(true);
 
-    chReceitas = new QCheckBox(QStringLiteral("Exportar Receitas"), this);
+    chReceitas = new QCheckBox(QStringLiteral("Exportar &Receitas"), this);
     chReceitas->setObjectName(QStringLiteral("chReceitas"));
     chReceitas->setChecked(true);
-    chDespesas = new QCheckBox(QStringLiteral("Exportar Despesas"), this);
+    chDespesas = new QCheckBox(QStringLiteral("Exportar &Despesas"), this);
     chDespesas->setObjectName(QStringLiteral("chDespesas"));
     chDespesas->setChecked(true);
-    chImprimir = new QCheckBox(QStringLiteral("Imprimir Relatórios"), this);
+    chImprimir = new QCheckBox(QStringLiteral("&Imprimir Relatórios"), this);
     chImprimir->setObjectName(QStringLiteral("chImprimir"));
     auto *lChecks = new QHBoxLayout;
     lChecks->addWidget(chReceitas);
@@ -229,7 +239,9 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     lstStatus->setColumnWidth(1, 80);
     lstStatus->setColumnWidth(2, 80);
     lstStatus->setColumnWidth(3, 45);
-    lstStatus->setMinimumHeight(170);
+    // The caption column takes the room left; a cut caption shows whole in its tooltip.
+    lstStatus->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lstStatus->setMinimumHeight(120);
 
     // Legend of the state images.
     auto *legenda = new QHBoxLayout;
@@ -240,11 +252,15 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     for (const auto &[imagem, texto] : itens) {
         auto *img = new QLabel(this);
         img->setPixmap(shell::ui::Imagens::estado(imagem).pixmap(14, 14));
+        img->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         legenda->addWidget(img);
-        legenda->addWidget(new QLabel(texto, this));
+        // Wraps on a narrow window rather than widening it; the room left goes to
+        // the texts, so they stay on one line when there is enough of it.
+        auto *rotulo = new QLabel(texto, this);
+        rotulo->setWordWrap(true);
+        legenda->addWidget(rotulo, 1);
         legenda->addSpacing(12);
     }
-    legenda->addStretch();
 
     GParte = new QProgressBar(this);
     GParte->setObjectName(QStringLiteral("GParte"));
@@ -263,7 +279,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     lGauges->addWidget(new QLabel(QStringLiteral("Total:"), this), 1, 0);
     lGauges->addWidget(GTodos, 1, 1);
 
-    btnGeraArq = new QPushButton(shell::ui::Imagens::gerar(), QStringLiteral("Gerar Arquivos"), this);
+    btnGeraArq = new QPushButton(shell::ui::Imagens::gerar(), QStringLiteral("&Gerar Arquivos"), this);
     btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
     btnGeraArq->setMinimumHeight(32);
     btnGeraArq->setDefault(true);
@@ -290,6 +306,8 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     painelConferencia->hide();
     corpo->addWidget(painelConferencia, 1);
     corpo->addLayout(legenda);
+    pnlResultado = new PainelResultado(this);
+    corpo->addWidget(pnlResultado);
     corpo->addLayout(lGauges);
     corpo->addLayout(lBotoes);
 
@@ -297,7 +315,17 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     principal->setContentsMargins(0, 0, 0, 0);
     principal->setSpacing(0);
     principal->addWidget(titulo);
-    principal->addLayout(corpo, 1);
+    // On a small or scaled screen the entries scroll under the title instead of
+    // being cut off.
+    auto *conteudo = new QWidget(this);
+    conteudo->setObjectName(QStringLiteral("conteudo"));
+    conteudo->setLayout(corpo);
+    rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("rolagem"));
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidget(conteudo);
+    principal->addWidget(rolagem, 1);
 
     setTabOrder(cboReferencia, edCaminho);
     setTabOrder(edCaminho, btnAbrir);
@@ -314,8 +342,39 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     connect(btnAbrir, &QToolButton::clicked, this, &TfrmGerarBimestral::btnAbrirClick);
     connect(btnEntidade, &QToolButton::clicked, this, &TfrmGerarBimestral::btnEntidadeClick);
     connect(chImprimir, &QCheckBox::clicked, this, &TfrmGerarBimestral::chImprimirClick);
-    connect(edEmpresa, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(edCaminho, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    instalaTeclado();
+}
+
+void TfrmGerarBimestral::instalaTeclado()
+{
+    // Enter from any field runs, as the default button is drawn; Ctrl+G too; Esc
+    // closes the window as "Sair" does.
+    shell::ui::enterAciona(this, btnGeraArq);
+    auto *gerar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    gerar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(gerar, &QShortcut::activated, btnGeraArq, [this] {
+        if (btnGeraArq->isEnabled()) btnGeraArq->click();
+    });
+    btnGeraArq->setToolTip(QStringLiteral("Gerar os arquivos (Enter, Alt+G ou Ctrl+G)"));
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->close();
+        else close();
+    });
+}
+
+void TfrmGerarBimestral::verificaExercicioAoAbrir()
+{
+    // The year decides whether anything here can run: say so before the user
+    // fills the window. With a bimester chosen only the year check sends the focus
+    // back to the list.
+    parametros::EntradasTela e;
+    e.bimestre = 0;
+    e.ano = m_dm.ANO;
+    e.despesas = false;
+    const auto falha = parametros::verificaTela(e, [] { return false; });
+    if (falha && falha->foco == parametros::FocoTela::Referencia) shell::ui::Mensagem(falha->texto, falha->icone);
 }
 
 TfrmGerarBimestral::~TfrmGerarBimestral() = default;
@@ -334,6 +393,7 @@ void TfrmGerarBimestral::showEvent(QShowEvent *e)
     m_caminhoLido = true;
     edCaminho->setText(shell::leIni(m_dm.cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")));
     cboReferencia->setFocus();
+    QTimer::singleShot(0, this, &TfrmGerarBimestral::verificaExercicioAoAbrir);
 }
 
 void TfrmGerarBimestral::closeEvent(QCloseEvent *e)
@@ -449,6 +509,7 @@ void TfrmGerarBimestral::btnGeraArqClick()
     if (rodando()) return;
     lstStatus->clear();
     painelConferencia->hide();
+    pnlResultado->hide();
     if (!VERIFICA_TELA()) return;
     if (!edEmpresa->text().trimmed().isEmpty()) {
         QString nome, mensagem;
@@ -473,14 +534,18 @@ void TfrmGerarBimestral::travaEntradas(bool travar)
 void TfrmGerarBimestral::iniciaGeracao()
 {
     auto tela = std::make_shared<TelaJanela>(this);
+    m_caminhoExecucao = edCaminho->text();
     auto erro = std::make_shared<std::exception_ptr>();
     auto concluida = std::make_shared<bool>(false);
     auto conferido = std::make_shared<conferencia::ResultadoGeracao>();
     shell::Tdm *dm = &m_dm;
     IImpressaoGeracao *impressao = g_impressao;
 
-    m_thread = QThread::create([tela, erro, concluida, conferido, dm, impressao] {
-        shell::ui::InterfaceEntreThreads ui(dm->ui);
+    QWidget *janela = this;
+    m_thread = QThread::create([tela, erro, concluida, conferido, dm, impressao, janela] {
+        // The stops for missing relationships list their records on this window.
+        InterfacePendencias pendencias(dm->ui, *dm, janela);
+        shell::ui::InterfaceEntreThreads ui(pendencias);
         try {
             // A session of its own: connections are not shared between threads.
             shell::Tdm sessao(dm->cfg, ui);
@@ -520,7 +585,26 @@ void TfrmGerarBimestral::fimGeracao(bool concluida, std::exception_ptr erro)
         lblStatus->setText(QStringLiteral("..."));
         shell::ui::trataExcecao(erro);
     }
+    if (concluida) mostraResultado();
     emit geracaoTerminada(concluida);
+}
+
+void TfrmGerarBimestral::mostraResultado()
+{
+    // The bars stay full: the run is over and all of it was done.
+    for (QProgressBar *g : {GParte, GTodos}) {
+        g->setRange(0, 100);
+        g->setValue(100);
+    }
+    if (!QFileInfo::exists(m_caminhoExecucao)) return;
+    QList<LinhaStatus> status;
+    for (int i = 0; i < lstStatus->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = lstStatus->topLevelItem(i);
+        const QVariant n = item->data(1, Qt::UserRole);
+        status.append({item->text(0), n.isValid() ? n.toLongLong() : -1});
+    }
+    pnlResultado->mostra(m_caminhoExecucao, status);
+    rolagem->ensureWidgetVisible(pnlResultado);
 }
 
 void TfrmGerarBimestral::ajustaGauge(int medidor, int posicao, bool passo, int maximo)
@@ -545,6 +629,7 @@ void TfrmGerarBimestral::escreveLabel(int rotulo, const QString &texto, int visi
 void TfrmGerarBimestral::adicionaLinha(const QString &texto, int imagem)
 {
     auto *item = new QTreeWidgetItem(lstStatus, {texto});
+    item->setToolTip(0, texto);
     item->setIcon(0, shell::ui::Imagens::estado(imagem));
     item->setData(0, Qt::UserRole, imagem);
     lstStatus->scrollToItem(item);
@@ -562,7 +647,10 @@ void TfrmGerarBimestral::mudaImagem(int linha, int imagem)
 void TfrmGerarBimestral::completaLinha(int linha, const QString &ocorrencia, const QString &data, int imagem)
 {
     if (QTreeWidgetItem *item = lstStatus->topLevelItem(linha)) {
-        item->setText(1, ocorrencia);
+        bool numero = false;
+        const qint64 n = ocorrencia.toLongLong(&numero);
+        item->setText(1, numero ? shell::ui::inteiroBr(n) : ocorrencia);
+        item->setData(1, Qt::UserRole, numero ? QVariant(n) : QVariant());
         item->setText(2, data);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         mudaImagem(linha, imagem);

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QThread;
 class QToolButton;
 class QTreeWidget;
@@ -36,6 +37,7 @@ class IImpressaoGeracao;
 namespace generation::ui {
 
 class PainelConferencia;
+class PainelResultado;
 
 class TfrmGerarBimestral : public QWidget {
     Q_OBJECT
@@ -79,6 +81,9 @@ public:
     QPushButton *btnGeraArq;
     QPushButton *btnVisualizar;
     PainelConferencia *painelConferencia;  // the check of the file, after a finished run
+    // Where the last run's file went; shown after a run that completed.
+    PainelResultado *pnlResultado;
+    QScrollArea *rolagem;
 
 signals:
     // The run has ended (also after an error); `concluida` is GERA_ARQUIVO's result.
@@ -94,6 +99,9 @@ private:
     void iniciaGeracao();
     void fimGeracao(bool concluida, std::exception_ptr erro);
     void travaEntradas(bool travar);
+    void instalaTeclado();
+    void verificaExercicioAoAbrir();
+    void mostraResultado();
 
     // Writes of the worker, applied here in the order they were made.
     void ajustaGauge(int medidor, int posicao, bool passo, int maximo);
@@ -107,6 +115,7 @@ private:
     QThread *m_thread = nullptr;
     bool m_caminhoLido = false;
     QString m_entidadeRecusada;  // the last code refused on leaving the field
+    QString m_caminhoExecucao;
 };
 
 }  // namespace generation::ui

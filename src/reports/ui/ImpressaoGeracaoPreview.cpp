@@ -16,6 +16,12 @@ void ImpressaoGeracaoPreview::imprime(const PedidoRelatorio &pedido)
     layout.locale = m_locale;
     rep::OpcoesImpressao opcoes;
     opcoes.zoom = m_zoom;
+    switch (pedido.relatorio) {
+    case RelatorioGeracao::RelRec: opcoes.nomeSugerido = QStringLiteral("SIOPE - Receitas geradas"); break;
+    case RelatorioGeracao::RelDesp: opcoes.nomeSugerido = QStringLiteral("SIOPE - Despesas geradas"); break;
+    case RelatorioGeracao::RelLog: opcoes.nomeSugerido = QStringLiteral("SIOPE - Receitas não importadas"); break;
+    case RelatorioGeracao::RelLogDesp: opcoes.nomeSugerido = QStringLiteral("SIOPE - Despesas não importadas"); break;
+    }
     rep::imprimeDocumento(montaRelatorio(pedido, layout), opcoes, m_parent);
 }
 

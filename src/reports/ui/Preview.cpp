@@ -4,6 +4,7 @@
 #include "IniFile.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -18,6 +19,10 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QWheelEvent>
+#include <QDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,41 +127,36 @@ PreviewDialog::PreviewDialog(Document doc, int zoom, QWidget *parent) : QDialog(
     bar->addAction(tr("Imprimir"), this, &PreviewDialog::print)->setShortcut(QKeySequence::Print);
     bar->addAction(tr("Salvar PDF"), this, &PreviewDialog::askSavePdf)->setShortcut(QKeySequence::Save);
     bar->addSeparator();
-    bar->addAction(QStringLiteral("|<"), this, [this] { goToPage(0); })->setToolTip(tr("Primeira página"));
-    bar->addAction(QStringLiteral("<"), this, [this] { goToPage(currentPage() - 1); })->setToolTip(tr("Página anterior"));
+    m_first = bar->addAction(QStringLiteral("|<"), this, [this] { goToPage(0); });
+    m_first->setToolTip(tr("Primeira página (Home)"));
+    m_previous = bar->addAction(QStringLiteral("<"), this, [this] { goToPage(currentPage() - 1); });
+    m_previous->setToolTip(tr("Página anterior (Page Up)"));
     m_page = new QSpinBox(bar);
     m_page->setRange(1, std::max(m_doc.pageCount(), 1));
     bar->addWidget(m_page);
     m_count = new QLabel(bar);
     bar->addWidget(m_count);
-    bar->addAction(QStringLiteral(">"), this, [this] { goToPage(currentPage() + 1); })->setToolTip(tr("Próxima página"));
-    bar->addAction(QStringLiteral(">|"), this, [this] { goToPage(m_doc.pageCount() - 1); })->setToolTip(tr("Última página"));
+    m_next = bar->addAction(QStringLiteral(">"), this, [this] { goToPage(currentPage() + 1); });
+    m_next->setToolTip(tr("Próxima página (Page Down)"));
+    m_last = bar->addAction(QStringLiteral(">|"), this, [this] { goToPage(m_doc.pageCount() - 1); });
+    m_last->setToolTip(tr("Última página (End)"));
     bar->addSeparator();
-    bar->addAction(QStringLiteral("-"), this, [this] { setZoom(this->zoom() - 10); })->setToolTip(tr("Reduzir"));
+    bar->addAction(QStringLiteral("-"), this, [this] { setZoom(this->zoom() - 10); })->setToolTip(tr("Reduzir (Ctrl+-)"));
     m_zoom = new QSpinBox(bar);
     m_zoom->setRange(kMinZoom, kMaxZoom);
     m_zoom->setSuffix(QStringLiteral(" %"));
     m_zoom->setSingleStep(10);
     bar->addWidget(m_zoom);
-    bar->addAction(QStringLiteral("+"), this, [this] { setZoom(this->zoom() + 10); })->setToolTip(tr("Ampliar"));
-    bar->addAction(tr("Largura da página"), this, [this] {
-        const double available = m_scroll->viewport()->width() - 2 * kGap;
-        setZoom(int(available / (m_doc.page().pageWidth() * 96.0 / 25.4) * 100));
-    });
+    bar->addAction(QStringLiteral("+"), this, [this] { setZoom(this->zoom() + 10); })->setToolTip(tr("Ampliar (Ctrl++)"));
+    bar->addAction(tr("Largura da página"), this, &PreviewDialog::fitWidth);
     bar->addSeparator();
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(tr("Localizar texto"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(220);
     bar->addWidget(m_search);
-    bar->addAction(tr("Localizar"), this, [this] {
-        if (!m_search->text().isEmpty() && !findNext(m_search->text()))
-            QMessageBox::information(this, windowTitle(), tr("Texto não encontrado: %1").arg(m_search->text()));
-    });
-    connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (!m_search->text().isEmpty() && !findNext(m_search->text()))
-            QMessageBox::information(this, windowTitle(), tr("Texto não encontrado: %1").arg(m_search->text()));
-    });
+    bar->addAction(tr("Localizar"), this, &PreviewDialog::search);
+    connect(m_search, &QLineEdit::returnPressed, this, &PreviewDialog::search);
     auto *find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { m_search->setFocus(); m_search->selectAll(); });
 
@@ -166,11 +166,31 @@ PreviewDialog::PreviewDialog(Document doc, int zoom, QWidget *parent) : QDialog(
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
 
+    m_status = new QStatusBar(this);
+    m_status->setSizeGripEnabled(false);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_status);
+
+    // Keyboard and wheel: zoom with Ctrl, pages with Page Up/Down, Home and End.
+    // The search box keeps Home and End for its own text.
+    auto atalho = [this](const QKeySequence &keys, auto slot) {
+        auto *s = new QShortcut(keys, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    atalho(QKeySequence::ZoomIn, [this] { setZoom(this->zoom() + 10); });
+    atalho(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { setZoom(this->zoom() + 10); });
+    atalho(QKeySequence::ZoomOut, [this] { setZoom(this->zoom() - 10); });
+    atalho(QKeySequence(Qt::Key_PageDown), [this] { goToPage(currentPage() + 1); });
+    atalho(QKeySequence(Qt::Key_PageUp), [this] { goToPage(currentPage() - 1); });
+    atalho(QKeySequence(Qt::Key_Home), [this] { goToPage(0); });
+    atalho(QKeySequence(Qt::Key_End), [this] { goToPage(m_doc.pageCount() - 1); });
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_page, &QSpinBox::valueChanged, this, [this](int v) { goToPage(v - 1); });
     connect(m_zoom, &QSpinBox::valueChanged, this, [this](int v) { setZoom(v); });
@@ -179,6 +199,44 @@ PreviewDialog::PreviewDialog(Document doc, int zoom, QWidget *parent) : QDialog(
     resize(1100, 800);
     setZoom(zoom);
     updateStatus();
+}
+
+bool PreviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y() / 120;
+            if (steps != 0)
+                setZoom(zoom() + 10 * steps);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PreviewDialog::fitWidth()
+{
+    const double pageMm = m_doc.page().pageWidth();
+    if (pageMm <= 0)
+        return;
+    // The vertical bar is there whenever the pages are taller than the view.
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const double available = m_scroll->contentsRect().width() - bar - 2 * kGap - 4;
+    setZoom(int(std::floor(available / (pageMm * 96.0 / 25.4) * 100)));
+    // Rounding of the page and its shadow may still leave a pixel or two over.
+    for (int i = 0; i < 10 && m_scroll->horizontalScrollBar()->maximum() > 0 && zoom() > kMinZoom; ++i)
+        setZoom(zoom() - 1);
+}
+
+void PreviewDialog::search()
+{
+    if (m_search->text().isEmpty())
+        return;
+    if (findNext(m_search->text()))
+        m_status->clearMessage();
+    else
+        m_status->showMessage(tr("Texto não encontrado: %1").arg(m_search->text()));
 }
 
 int PreviewDialog::currentPage() const
@@ -214,6 +272,12 @@ void PreviewDialog::updateStatus()
     const QSignalBlocker block(m_page);
     m_page->setValue(currentPage() + 1);
     m_count->setText(tr(" de %1 ").arg(m_doc.pageCount()));
+    const int page = currentPage(), last = m_doc.pageCount() - 1;
+    m_first->setEnabled(page > 0);
+    m_previous->setEnabled(page > 0);
+    m_next->setEnabled(page < last);
+    m_last->setEnabled(page < last);
+    m_page->setEnabled(last > 0);
 }
 
 bool PreviewDialog::findNext(const QString &text)
@@ -260,15 +324,40 @@ void PreviewDialog::savePdf(const QString &path) { writePdf(m_doc, path, pdfOpti
 
 void PreviewDialog::askSavePdf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Salvar como PDF"), m_doc.report->name + QStringLiteral(".pdf"),
+    static QString lastFolder;
+    if (lastFolder.isEmpty())
+        lastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(this, tr("Salvar como PDF"), QDir(lastFolder).filePath(defaultPdfName()),
                                                       tr("Arquivos PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     try {
         savePdf(path);
+        lastFolder = QFileInfo(path).absolutePath();
+        m_status->showMessage(tr("PDF salvo em %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     } catch (const Error &e) {
         QMessageBox::warning(this, windowTitle(), e.message());
     }
+}
+
+QString PreviewDialog::defaultPdfName() const
+{
+    QString name = fileNameHint.simplified();
+    if (name.isEmpty())
+        name = windowTitle().simplified();
+    if (name.isEmpty())
+        name = m_doc.report->name.simplified();
+    // Characters no file system takes, and no leading dots or trailing blanks.
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (QChar &c : name)
+        if (forbidden.contains(c) || c.unicode() < 32)
+            c = u'-';
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    name = name.left(120).trimmed();
+    if (name.isEmpty())
+        name = tr("Relatório");
+    return name + QStringLiteral(".pdf");
 }
 
 void PreviewDialog::print()
@@ -312,6 +401,7 @@ void imprimeDocumento(Document doc, const OpcoesImpressao &opcoes, QWidget *pare
     }
     PreviewDialog dialog(std::move(doc), opcoes.zoom, parent);
     dialog.pdfOptions = opcoes.pdf;
+    dialog.fileNameHint = opcoes.nomeSugerido;
     if (dialog.pdfOptions.author.isEmpty())
         dialog.pdfOptions.author = dialog.document().report->author;
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);

@@ -16,6 +16,8 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QSpinBox;
+class QStatusBar;
+class QAction;
 
 namespace rep {
 
@@ -64,12 +66,29 @@ public:
     bool findNext(const QString &text);
     void savePdf(const QString &path);  // throws rep::Error
     void print();                       // print dialog, then the printer
+    // "Largura da página": the zoom at which a page fills the width of the view
+    // without a horizontal scroll bar.
+    void fitWidth();
+    // The file name offered by "Salvar PDF": what the report is, made safe for a
+    // file name.
+    QString defaultPdfName() const;
+    QStatusBar *statusBar() const { return m_status; }
+    QAction *firstPageAction() const { return m_first; }
+    QAction *previousPageAction() const { return m_previous; }
+    QAction *nextPageAction() const { return m_next; }
+    QAction *lastPageAction() const { return m_last; }
 
     PdfOptions pdfOptions;
+    // What "Salvar PDF" offers as the file name (without ".pdf"); empty: the title.
+    QString fileNameHint;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateStatus();
     void askSavePdf();
+    void search();
 
     Document m_doc;
     PageView *m_view = nullptr;
@@ -78,6 +97,8 @@ private:
     QSpinBox *m_zoom = nullptr;
     QLabel *m_count = nullptr;
     QLineEdit *m_search = nullptr;
+    QStatusBar *m_status = nullptr;
+    QAction *m_first = nullptr, *m_previous = nullptr, *m_next = nullptr, *m_last = nullptr;
     // The last search hit: page, band, item.
     int m_hitPage = 0, m_hitBand = 0, m_hitItem = -1;
     QString m_lastSearch;
@@ -87,6 +108,7 @@ struct OpcoesImpressao {
     QString arquivo;  // not blank: PDF into this file, no dialog
     int zoom = 120;
     PdfOptions pdf;
+    QString nomeSugerido;  // the preview's file name for "Salvar PDF"
 };
 
 // Lays the report out and previews it (modal; returns when the preview closes),

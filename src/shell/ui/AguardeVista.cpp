@@ -10,13 +10,68 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace shell::ui {
 
 namespace {
 QPointer<TfrmAguardeVista> g_instancia;
+
+// The wait window stays on top of everything, so a modal box opened while it
+// lives (a question, an error) would sit under it. It steps aside while any modal
+// window is on the screen and comes back when the last one closes.
+class AfastaDosModais : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Show && e->type() != QEvent::Hide) return false;
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || !w->isWindow() || w == g_instancia || w->windowModality() == Qt::NonModal) return false;
+        if (e->type() == QEvent::Show) {
+            if (g_instancia && g_instancia->isVisible()) {
+                g_instancia->hide();
+                m_escondida = g_instancia;
+            }
+            if (m_escondida && !m_modais.contains(w)) {
+                m_modais.insert(w);
+                connect(w, &QObject::destroyed, this, [this, w] { fechou(w); });
+            }
+        } else {
+            fechou(w);
+        }
+        return false;
+    }
+
+private:
+    void fechou(QWidget *w)
+    {
+        if (!m_modais.remove(w) || !m_modais.isEmpty() || !m_escondida) return;
+        QPointer<TfrmAguardeVista> volta = m_escondida;
+        m_escondida.clear();
+        QTimer::singleShot(0, this, [volta] {
+            if (volta && volta == g_instancia) volta->show();
+        });
+    }
+
+    QSet<QWidget *> m_modais;  // modal windows shown since the wait window stepped aside
+    QPointer<TfrmAguardeVista> m_escondida;
+};
+
+void instalaAfastamento()
+{
+    static QPointer<AfastaDosModais> filtro;
+    if (!filtro && qApp) {
+        filtro = new AfastaDosModais(qApp);
+        qApp->installEventFilter(filtro);
+    }
 }
+
+}  // namespace
 
 TfrmAguardeVista::TfrmAguardeVista(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
@@ -63,6 +118,7 @@ TfrmAguardeVista::TfrmAguardeVista(QWidget *parent)
     l->addWidget(Progress);
 
     g_instancia = this;
+    instalaAfastamento();
 }
 
 TfrmAguardeVista::~TfrmAguardeVista()

@@ -2,6 +2,7 @@
 
 #include "Dialogos.h"
 #include "Estilo.h"
+#include "Idioma.h"
 #include "Inicio.h"
 
 namespace shell::ui {
@@ -12,6 +13,7 @@ AplicacaoSiope::AplicacaoSiope(int &argc, char **argv) : QApplication(argc, argv
     setApplicationDisplayName(kTituloAplicacao);
     setApplicationVersion(VersaoExe());
     aplicaEstilo(*this);
+    carregaTraducoesQt(*this);
 }
 
 bool AplicacaoSiope::notify(QObject *receptor, QEvent *evento)

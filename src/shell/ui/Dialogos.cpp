@@ -133,6 +133,8 @@ IUserInterface *g_ui = nullptr;
 
 void defineRespondedor(Respondedor r) { respondedor() = std::move(r); }
 
+bool respondendo() { return bool(respondedor()); }
+
 void Mensagem(const QString &texto, Icone icone, Botoes botoes, const QString &titulo)
 {
     mostra(texto, titulo, icone, botoes, Botao::Nenhum, {});

@@ -45,6 +45,9 @@ struct PerguntaFeita {
 };
 using Respondedor = std::function<Botao(const PerguntaFeita &)>;
 void defineRespondedor(Respondedor r);
+// Whether a test answers the boxes now (windows that replace a box by a dialog of
+// their own keep to the box then).
+bool respondendo();
 
 // IUserInterface on the message boxes, for the user-interface thread.
 class InterfaceQt : public IUserInterface {

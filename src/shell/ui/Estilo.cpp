@@ -18,8 +18,8 @@ bool entrada(QWidget *w)
     if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTextEdit *>(w) ||
         qobject_cast<QPlainTextEdit *>(w))
         return true;
-    auto *combo = qobject_cast<QComboBox *>(w);
-    return combo && combo->isEditable();
+    // Drop-down lists too: the focus shows the same way on every input.
+    return qobject_cast<QComboBox *>(w) != nullptr;
 }
 
 constexpr char kPaletaOriginal[] = "_siopePaletaOriginal";
@@ -51,6 +51,9 @@ bool CorFoco::eventFilter(QObject *o, QEvent *e)
         if (!w->property(kPaletaOriginal).isValid()) w->setProperty(kPaletaOriginal, QVariant::fromValue(w->palette()));
         QPalette p = w->palette();
         p.setColor(QPalette::Base, kCorFoco);
+        // A closed drop-down list draws its face with the button colour.
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && !combo->isEditable())
+            p.setColor(QPalette::Button, kCorFoco);
         w->setPalette(p);
     } else if (w->property(kPaletaOriginal).isValid()) {
         w->setPalette(w->property(kPaletaOriginal).value<QPalette>());

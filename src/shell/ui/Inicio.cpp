@@ -32,7 +32,7 @@ QString tituloComAtualizacao(const QDateTime &modificado, const QString &versao)
 {
     return QStringLiteral("Gerador de Arquivos - SIOPE - Sistema de Informações sobre Orçamentos Públicos em Educação - "
                           "Atualizado dia ") +
-           QLocale::system().toString(modificado, QLocale::ShortFormat) + QStringLiteral("   ") +
+           QLocale(QLocale::Portuguese, QLocale::Brazil).toString(modificado, QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral("   ") +
            QStringLiteral("Versão : ") + versao;
 }
 
