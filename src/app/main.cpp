@@ -8,6 +8,8 @@
 #include "ImpressaoGeracaoPreview.h"
 #include "Preview.h"
 #include "Inicio.h"
+#include "JanelaPendencias.h"
+#include "Relacionar.h"
 #include "Principal.h"
 
 #include "Connections.h"
@@ -78,6 +80,14 @@ int main(int argc, char **argv)
         // Brazilian amounts and dates.
         generation::ImpressaoGeracaoPreview preview(&principal, rep::zoomDoIni(cfg.arquivoZelt()), shell::ui::localeBr());
         generation::ui::TfrmGerarBimestral::defineImpressao(&preview);
+        // A run stopped by records without their relationship offers the editor that relates them.
+        generation::ui::TfrmPendencias::defineEditor([&dm](const generation::Pendencia &p, QWidget *pai) {
+            const auto tipo = p.tipo == generation::TipoPendencia::Receita   ? siope::TipoRelacionamento::Receita
+                              : p.tipo == generation::TipoPendencia::Deducao ? siope::TipoRelacionamento::Deducao
+                                                                             : siope::TipoRelacionamento::Despesa;
+            siope::ui::TFRelacionar janela(dm, tipo, pai);
+            janela.exec();
+        });
         // The database engine has its own SIGINT/SIGTERM handlers by now: ours replace them.
         generation::sinais::instala();
         shell::ConexaoBanco::defineAposConectar(&generation::sinais::instala);
