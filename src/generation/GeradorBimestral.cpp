@@ -1032,7 +1032,7 @@ struct TdmGeradorBimestral::Impl {
         }
         csv.reset();
         if (!publicaIntermediarios()) return false;
-        if (conferido) *conferido = conferencia::aposGeracao({PathCSV, pastaDados, pastaTabdef, {ANO, b, ent, receitas, despesas}});
+        if (conferido) *conferido = conferencia::aposGeracao({PathCSV, pastaDados, pastaTabdef, {ANO, b, entidade(), receitas, despesas}});
 
         informacao(QStringLiteral("Arquivos Gerados Com Sucesso!"));
         tela.ESCREVE_LABEL_TEXTO(Rotulo::Gerando, QString());
