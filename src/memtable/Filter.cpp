@@ -383,7 +383,12 @@ struct FilterExpr::Node {
             };
             if (a.kind() == K::Integer && b.kind() == K::Integer && op != Op::Div) {
                 const qint64 x = a.toInt64(), y = b.toInt64();
-                return op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
+                qint64 r = 0;
+                const bool estoura = op == Op::Add   ? __builtin_add_overflow(x, y, &r)
+                                     : op == Op::Sub ? __builtin_sub_overflow(x, y, &r)
+                                                     : __builtin_mul_overflow(x, y, &r);
+                // Past 64 bits the result goes on as a double, as mixed operands do.
+                if (!estoura) return r;
             }
             const auto x = num(a), y = num(b);
             if (!x || !y) return Value();

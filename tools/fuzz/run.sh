@@ -3,7 +3,8 @@
 # runs each for FUZZ_SECONDS (default 300). Exits non-zero when a target crashes,
 # leaks memory past the limit or hangs.
 # Usage: tools/fuzz/run.sh [packet|filter|layout]...
-#   FUZZ_BUILD_DIR (build-fuzz), FUZZ_JOBS (2), FUZZ_FINDINGS (tools/fuzz/findings)
+#   FUZZ_BUILD_DIR (build-fuzz), FUZZ_JOBS (2), FUZZ_FINDINGS (tools/fuzz/findings),
+#   FUZZ_SEED and FUZZ_RUNS (a repeatable run)
 # Seeds are tools/fuzz/seeds/<target>; a crash found here belongs there as a
 # regress-* file, which test_packet_seeds replays in the normal test run.
 set -eu
@@ -38,7 +39,10 @@ for t in $targets; do
     dict=""
     [ -f "$here/$t.dict" ] && dict="-dict=$here/$t.dict"
     echo "== fuzz_$t for ${seconds}s"
+    # FUZZ_SEED and FUZZ_RUNS make a run repeatable (the smoke run of the tests): the
+    # same seed walks the same inputs, and a cap on the runs keeps a faster machine
+    # from going further than the run that passed.
     "$build/tools/fuzz/fuzz_$t" "$corpus" "$here/seeds/$t" $dict -max_len=$maxlen -max_total_time="$seconds" \
-        -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/$t-" -print_final_stats=1 || status=1
+        ${FUZZ_SEED:+-seed=$FUZZ_SEED} ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/$t-" -print_final_stats=1 || status=1
 done
 exit $status
