@@ -25,6 +25,8 @@ mkdir -p "$findings"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
+# Qt seeds its hashes at random; a fixed seed keeps a repeatable run repeatable.
+export QT_HASH_SEED=0
 status=0
 for t in $targets; do
     corpus="$build/corpus/$t"
