@@ -3,7 +3,10 @@
 #include "Table.h"
 #include "Win1252.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QStringList>
 
 #include <algorithm>
@@ -23,12 +26,19 @@ namespace {
     throw Error(Error::Kind::Packet, message);
 }
 
-// The offset of the first byte that is not part of valid UTF-8, or -1.
-qsizetype firstBadUtf8(const char *s, qsizetype n)
+// The offset of the first byte that is not part of valid UTF-8, or -1. With cut,
+// a character that the end of the bytes cuts short is reported there and *cut set.
+qsizetype firstBadUtf8(const char *s, qsizetype n, bool *cut = nullptr)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
     qsizetype i = 0;
     while (i < n) {
+        if (i + 8 <= n) {
+            // Eight ASCII bytes at once: most of a packet.
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (!(w & 0x8080808080808080ull)) { i += 8; continue; }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) { ++i; continue; }
         int len = 0;
@@ -37,7 +47,10 @@ qsizetype firstBadUtf8(const char *s, qsizetype n)
         else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
         else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
         else return i;
-        if (i + len > n) return i;
+        if (i + len > n) {
+            if (cut) *cut = true;
+            return i;
+        }
         for (int k = 1; k < len; ++k) {
             if ((p[i + k] & 0xC0) != 0x80) return i;
             cp = (cp << 6) | (p[i + k] & 0x3F);
@@ -80,26 +93,98 @@ struct Tag {
 };
 
 // A tokenizer that returns element tags and skips everything else (text,
-// comments, processing instructions, doctype, CDATA).
+// comments, processing instructions, doctype, CDATA). It reads either a buffer
+// held whole or a device in blocks: then only the tag being read (and the block
+// around it) is in memory, and a tag's views last until the next call.
 class Lexer {
 public:
     Lexer(const char *data, qsizetype size) : m_begin(data), m_p(data), m_end(data + size) {}
+    // `size` bytes from the device's current position.
+    Lexer(QIODevice *dev, qint64 size) : m_dev(dev), m_left(size), m_eof(size <= 0)
+    {
+        m_buf.resize(Block);
+        m_begin = m_p = m_end = m_buf.constData();
+    }
 
     void next(Tag &t)
     {
+        for (;;) {
+            const char *tagStart = nullptr;
+            try {
+                nextInBuffer(t, tagStart);
+                return;
+            } catch (const NeedMore &) {
+                // The tag goes on past the bytes read: keep it, read more, read it again.
+                refill(tagStart ? tagStart : m_end);
+            }
+        }
+    }
+
+    qsizetype offset() const { return m_base + (m_p - m_begin); }
+    [[noreturn]] void fail(qsizetype at, const char *what) const
+    {
+        packetError(QStringLiteral("The data packet is damaged: %1 at byte %2").arg(QLatin1String(what)).arg(at));
+    }
+
+private:
+    struct NeedMore {};
+    static constexpr qsizetype Block = 256 * 1024;
+
+    // At the end of the bytes read: read more, or the input really ends here.
+    [[noreturn]] void truncated(const char *what, qsizetype at) const
+    {
+        if (!m_eof) throw NeedMore{};
+        fail(at, what);
+    }
+
+    void refill(const char *keep)
+    {
+        if (m_eof) return;
+        const qsizetype kept = m_end - keep;
+        m_base += keep - m_begin;
+        if (kept + Block > m_buf.size()) {
+            // A tag longer than the buffer (a large value): grow, the file's limit bounds it.
+            QByteArray bigger(std::max(m_buf.size() * 2, kept + Block), Qt::Uninitialized);
+            std::memcpy(bigger.data(), keep, size_t(kept));
+            m_buf = std::move(bigger);
+        } else {
+            std::memmove(m_buf.data(), keep, size_t(kept));
+        }
+        char *b = m_buf.data();
+        qsizetype have = kept;
+        const qsizetype want = std::min<qint64>(m_buf.size() - kept, m_left);
+        while (have - kept < want) {
+            const qint64 got = m_dev->read(b + have, want - (have - kept));
+            if (got < 0)
+                packetError(QStringLiteral("Cannot read the data packet: %1").arg(m_dev->errorString()));
+            if (got == 0) break;
+            have += qsizetype(got);
+        }
+        m_left -= have - kept;
+        if (have - kept < want || m_left <= 0) m_eof = true;
+        m_begin = m_p = b;
+        m_end = b + have;
+    }
+
+    void nextInBuffer(Tag &t, const char *&tagStart)
+    {
         t.attrs.clear();
         for (;;) {
+            tagStart = nullptr;
             const char *lt = static_cast<const char *>(std::memchr(m_p, '<', size_t(m_end - m_p)));
             if (!lt) {
                 m_p = m_end;
+                if (!m_eof) throw NeedMore{};
                 t.type = Tag::Eof;
                 return;
             }
             m_p = lt;
-            t.offset = m_p - m_begin;
-            if (startsWith("<!--")) { skipPast("-->", "comment"); continue; }
-            if (startsWith("<![CDATA[")) { skipPast("]]>", "CDATA section"); continue; }
-            if (startsWith("<?")) { skipPast("?>", "processing instruction"); continue; }
+            tagStart = lt;
+            t.offset = offset();
+            if (m_end - m_p < 9 && !m_eof) throw NeedMore{};  // room to tell markup from a tag
+            if (startsWith("<!--")) { skipPast("-->", "unterminated comment"); continue; }
+            if (startsWith("<![CDATA[")) { skipPast("]]>", "unterminated markup"); continue; }
+            if (startsWith("<?")) { skipPast("?>", "unterminated markup"); continue; }
             if (startsWith("<!")) { skipDeclaration(); continue; }
             break;
         }
@@ -109,16 +194,17 @@ public:
             t.type = Tag::End;
             t.name = readName();
             while (m_p < m_end && *m_p != '>') ++m_p;
-            if (m_p >= m_end) fail(t.offset, "unterminated closing tag");
+            if (m_p >= m_end) truncated("unterminated closing tag", t.offset);
             ++m_p;
             return;
         }
         t.type = Tag::Start;
         t.name = readName();
+        if (m_p >= m_end) truncated("unterminated tag", t.offset);
         if (t.name.isEmpty()) fail(t.offset, "an element without a name");
         for (;;) {
             while (m_p < m_end && isSpace(*m_p)) ++m_p;
-            if (m_p >= m_end) fail(t.offset, "unterminated tag");
+            if (m_p >= m_end) truncated("unterminated tag", t.offset);
             if (*m_p == '>') { ++m_p; return; }
             if (*m_p == '/' && m_p + 1 < m_end && m_p[1] == '>') {
                 m_p += 2;
@@ -134,12 +220,12 @@ public:
             if (m_p < m_end && *m_p == '=') {
                 ++m_p;
                 while (m_p < m_end && isSpace(*m_p)) ++m_p;
-                if (m_p >= m_end) fail(t.offset, "unterminated tag");
+                if (m_p >= m_end) truncated("unterminated tag", t.offset);
                 if (*m_p == '"' || *m_p == '\'') {
                     const char q = *m_p++;
                     const char *vs = m_p;
                     const char *ve = static_cast<const char *>(std::memchr(m_p, q, size_t(m_end - m_p)));
-                    if (!ve) fail(t.offset, "unterminated attribute value");
+                    if (!ve) truncated("unterminated attribute value", t.offset);
                     a.value = QByteArrayView(vs, ve - vs);
                     m_p = ve + 1;
                 } else {
@@ -149,32 +235,25 @@ public:
                     a.value = QByteArrayView(vs, m_p - vs);
                 }
             } else if (a.name.isEmpty()) {
-                fail(m_p - m_begin, "unexpected character in a tag");
+                fail(offset(), "unexpected character in a tag");
             }
             t.attrs.push_back(a);
         }
     }
 
-    qsizetype offset() const { return m_p - m_begin; }
-    [[noreturn]] void fail(qsizetype at, const char *what) const
-    {
-        packetError(QStringLiteral("The data packet is damaged: %1 at byte %2").arg(QLatin1String(what)).arg(at));
-    }
-
-private:
     bool startsWith(const char *s) const
     {
         const size_t n = std::strlen(s);
         return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
     }
-    void skipPast(const char *terminator, const char *what)
+    void skipPast(const char *terminator, const char *unterminated)
     {
-        const qsizetype at = m_p - m_begin;
+        const qsizetype at = offset();
         const size_t n = std::strlen(terminator);
         const char *s = m_p + 2;
         for (;;) {
             const char *hit = static_cast<const char *>(std::memchr(s, terminator[0], size_t(m_end - s)));
-            if (!hit || size_t(m_end - hit) < n) fail(at, what[0] == 'c' && what[1] == 'o' ? "unterminated comment" : "unterminated markup");
+            if (!hit || size_t(m_end - hit) < n) truncated(unterminated, at);
             if (std::memcmp(hit, terminator, n) == 0) { m_p = hit + n; return; }
             s = hit + 1;
         }
@@ -182,14 +261,14 @@ private:
     void skipDeclaration()
     {
         // <!DOCTYPE ...> possibly with an internal subset in brackets.
-        const qsizetype at = m_p - m_begin;
+        const qsizetype at = offset();
         int depth = 0;
         for (++m_p; m_p < m_end; ++m_p) {
             if (*m_p == '[') ++depth;
             else if (*m_p == ']') --depth;
             else if (*m_p == '>' && depth <= 0) { ++m_p; return; }
         }
-        fail(at, "unterminated declaration");
+        truncated("unterminated declaration", at);
     }
     QByteArrayView readName()
     {
@@ -198,6 +277,11 @@ private:
         return QByteArrayView(s, m_p - s);
     }
 
+    QIODevice *m_dev = nullptr;
+    QByteArray m_buf;
+    qint64 m_left = 0;   // bytes of the device not read yet
+    bool m_eof = true;   // nothing more to read
+    qsizetype m_base = 0;  // offset of m_begin in the input
     const char *m_begin, *m_p, *m_end;
 };
 
@@ -209,6 +293,7 @@ public:
     // text is checked and a bad one refused where it stands.
     Decoder(bool utf8, bool checkUtf8) : m_utf8(utf8), m_check(checkUtf8 && utf8) {}
     bool utf8() const { return m_utf8; }
+    bool checking() const { return m_check; }
 
     // What was wrong with the last texts decoded since clearProblem(); null when nothing.
     const char *problem() const { return m_problem; }
@@ -489,27 +574,6 @@ private:
     Tolerance m_comma, m_ampersand, m_dash;
 };
 
-// Short texts of a field that repeat (codes, groups, flags) share one string: a
-// small cache by the file's bytes, so that the rows hold one copy of each.
-class TextCache {
-public:
-    const QString *find(QByteArrayView raw, size_t &slot) const
-    {
-        slot = size_t(qHash(raw)) % Slots;
-        const Entry &e = m_entries[slot];
-        return e.raw.size() == raw.size() && !e.raw.isNull() && e.raw == raw ? &e.text : nullptr;
-    }
-    void put(size_t slot, QByteArrayView raw, const QString &text) { m_entries[slot] = {raw, text}; }
-
-private:
-    static constexpr size_t Slots = 64;
-    struct Entry {
-        QByteArrayView raw;  // into the packet's bytes, alive for the whole read
-        QString text;
-    };
-    Entry m_entries[Slots];
-};
-
 // --- structure
 
 // The rows of one dataset as read. The version information is kept only once a
@@ -529,10 +593,7 @@ using SchemaPtr = std::shared_ptr<const Table::Schema>;
 
 class Reader {
 public:
-    Reader(const char *data, qsizetype size, bool utf8, bool checkUtf8)
-        : m_lex(data, size), m_dec(utf8, checkUtf8), m_values(m_dec)
-    {
-    }
+    Reader(Lexer &lex, bool utf8, bool checkUtf8) : m_lex(lex), m_dec(utf8, checkUtf8), m_values(m_dec) {}
 
     void readDataPacket(Table &into, const Tag &root)
     {
@@ -573,11 +634,13 @@ private:
     void skip(const Tag &t)
     {
         if (t.type != Tag::Start) return;
+        // The tag's bytes may be gone once the next is read.
+        const QString name = QString::fromLatin1(t.name.first(std::min<qsizetype>(60, t.name.size())));
         int depth = 1;
         Tag x;
         while (depth > 0) {
             m_lex.next(x);
-            if (x.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside <%1>").arg(QString::fromLatin1(t.name.first(std::min<qsizetype>(60, t.name.size())))));
+            if (x.type == Tag::Eof) packetError(QStringLiteral("The data packet ends inside <%1>").arg(name));
             if (x.type == Tag::Start) ++depth;
             else if (x.type == Tag::End) --depth;
         }
@@ -607,7 +670,14 @@ private:
             const QString name = m_dec.text(a.name, false);
             const QString value = m_dec.text(a.value, false);
             if (eqIC(a.name, "CHANGE_LOG")) {
-                for (const QString &part : value.split(u' ', Qt::SkipEmptyParts)) changeLog.push_back(part.toInt());
+                for (const QString &part : value.split(u' ', Qt::SkipEmptyParts)) {
+                    bool ok = false;
+                    const int n = part.toInt(&ok);
+                    if (!ok)
+                        packetError(QStringLiteral("Invalid value '%1' in the CHANGE_LOG of the data packet: the change log holds row numbers and states")
+                                        .arg(shownValue(part.toUtf8(), true)));
+                    changeLog.push_back(n);
+                }
             } else if (eqIC(a.name, "DATASET_DELTA") || !plainName(name)) {
                 // the change log is merged on load; unwritable names are dropped
             } else {
@@ -671,6 +741,19 @@ private:
         }
     }
 
+    // A row's RowState: the sum of its flags, a small number.
+    static int rowState(QByteArrayView raw, qsizetype row)
+    {
+        const QByteArrayView v = trimmed(raw);
+        int n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (v.isEmpty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0 || n > 0xFFFF)
+            packetError(QStringLiteral("Invalid RowState '%1' in row %2 of the data packet: it must be a whole number of change flags")
+                            .arg(shownValue(raw, true))
+                            .arg(row));
+        return n;
+    }
+
     SchemaPtr nestedSchema(const FieldDef &f)
     {
         SchemaPtr &s = m_nestedSchemas[f.nestedFields.get()];
@@ -696,11 +779,12 @@ private:
             if (!byUpper.contains(up)) byUpper.insert(up, int(i));
         }
         const bool anyNested = std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == FieldType::Nested; });
-        std::vector<std::unique_ptr<TextCache>> caches(nf);
-        // One row's values by field, reused: a row costs what it gives, not what is declared.
-        std::vector<Value> scratch(nf);
+        // Fields given by the row, to tell a version's absent values from NULLs.
         std::vector<char> given(nf, 0);
         std::vector<uint32_t> touched;
+        Cells::Builder cells;
+        // Texts that need no decoding go into the cells as their bytes.
+        const bool rawUtf8 = m_dec.utf8() && !m_dec.checking();
         Tag t;
         for (;;) {
             m_lex.next(t);
@@ -713,9 +797,9 @@ private:
             }
             Table::Record rec;
             RawRows::Version version;
-            for (const Attr &a : t.attrs)
-                if (eqIC(a.name, "RowState")) version.state = trimmed(a.value).toByteArray().toInt();
             const qsizetype rowNo = qsizetype(rows.records.size()) + 1;
+            for (const Attr &a : t.attrs)
+                if (eqIC(a.name, "RowState")) version.state = rowState(a.value, rowNo);
             size_t expect = 0;
             touched.clear();
             for (const Attr &a : t.attrs) {
@@ -731,34 +815,17 @@ private:
                     given[fi] = 1;
                     touched.push_back(uint32_t(fi));
                 }
-                if ((f.type == FieldType::String || f.type == FieldType::WideString) && a.value.size() <= 128) {
-                    if (!caches[fi]) caches[fi] = std::make_unique<TextCache>();
-                    size_t slot = 0;
-                    if (const QString *hit = caches[fi]->find(a.value, slot)) {
-                        scratch[fi] = *hit;
-                    } else {
-                        scratch[fi] = m_values.read(f, a.value, rowNo);
-                        caches[fi]->put(slot, a.value, scratch[fi].toString());
-                    }
+                if (isTextType(f.type) && !a.value.contains('&')) {
+                    if (rawUtf8) cells.addUtf8(uint32_t(fi), a.value);
+                    else if (!m_dec.utf8()) cells.addWin1252(uint32_t(fi), a.value);
+                    else cells.add(uint32_t(fi), m_values.read(f, a.value, rowNo));
                 } else {
-                    scratch[fi] = m_values.read(f, a.value, rowNo);
+                    cells.add(uint32_t(fi), m_values.read(f, a.value, rowNo));
                 }
             }
             std::sort(touched.begin(), touched.end());
-            {
-                std::vector<uint32_t> index;
-                std::vector<Value> values;
-                index.reserve(touched.size());
-                values.reserve(touched.size());
-                for (const uint32_t fi : touched) {
-                    given[fi] = 0;
-                    if (scratch[fi].isNull()) continue;
-                    index.push_back(fi);
-                    values.push_back(std::move(scratch[fi]));
-                    scratch[fi] = Value();
-                }
-                rec.values = Cells::fromPresent(nf, std::move(index), std::move(values));
-            }
+            for (const uint32_t fi : touched) given[fi] = 0;
+            rec.values = cells.build(nf);
             if (version.state != 0) version.present = touched;
             if (t.type == Tag::Start) {
                 Tag c;
@@ -798,21 +865,13 @@ private:
     // it replaces.
     static void inherit(Table::Record &v, const std::vector<uint32_t> &present, const Table::Record &from, size_t nf)
     {
-        std::vector<std::pair<uint32_t, Value>> cells;
         auto given = [&](uint32_t f) { return std::binary_search(present.begin(), present.end(), f); };
-        for (const uint32_t f : present)
-            if (!v.values[f].isNull()) cells.emplace_back(f, v.values[f]);
-        from.values.forEachValue([&](size_t f, const Value &x) {
-            if (!given(uint32_t(f))) cells.emplace_back(uint32_t(f), x);
-        });
-        std::sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        std::vector<uint32_t> index;
-        std::vector<Value> values;
-        for (auto &c : cells) {
-            index.push_back(c.first);
-            values.push_back(std::move(c.second));
-        }
-        v.values = Cells::fromPresent(nf, std::move(index), std::move(values));
+        Cells::Builder cells;
+        // What the version stores it gives; the rest comes from the one it replaces.
+        for (size_t j = 0; j < v.values.stored(); ++j) cells.copy(v.values, j);
+        for (size_t j = 0; j < from.values.stored(); ++j)
+            if (!given(from.values.fieldAt(j))) cells.copy(from.values, j);
+        v.values = cells.build(nf);
         for (size_t f = 0; f < from.nested.size(); ++f) {
             if (!from.nested[f] || given(uint32_t(f))) continue;
             if (v.nested.size() <= f) v.nested.resize(f + 1);
@@ -919,7 +978,7 @@ public:
     }
 
 private:
-    Lexer m_lex;
+    Lexer &m_lex;
     Decoder m_dec;
     ValueReader m_values;
     int m_depth = 0;
@@ -965,71 +1024,184 @@ void rejectLookAlike(QByteArrayView root, QByteArrayView head)
 
 }  // namespace
 
+namespace {
+
+// The first byte of a packet (after a BOM and blanks) must open an element.
+void checkStart(QByteArrayView body)
+{
+    if (body[0] == '<') return;
+    if (looksLikeBinaryPacket(body))
+        packetError(QStringLiteral("The file is a data packet in binary form (.cds), not XML: open it in the program that wrote it and save it in XML form"));
+    for (const char c : body.first(std::min<qsizetype>(256, body.size())))
+        if (uchar(c) < 0x20 && !isSpace(c))
+            packetError(QStringLiteral("The file is not a client-dataset data packet: it holds binary data, not XML text"));
+    packetError(QStringLiteral("The file is not a client-dataset data packet: it does not begin with an XML element"));
+}
+
+// Reads the packet from its first element. head: the body's first bytes (the XML
+// declaration, the root); firstBad(): the body's first byte that is not UTF-8, or -1;
+// start: the blanks before the body, for the offsets in messages.
+template <typename FirstBad>
+void readBody(Lexer &lex, QByteArrayView head, bool forceUtf8, qsizetype start, FirstBad firstBad, Table &into, QStringList *warnings)
+{
+    const QString declared = declaredEncoding(head);
+    const bool declaredUtf8 = forceUtf8 || declared == u"UTF-8" || declared == u"UTF8";
+    const bool otherDeclared = !declaredUtf8 && !declared.isEmpty();
+    const qsizetype bad = otherDeclared ? 0 : firstBad();
+    // Declared UTF-8 but not valid: read as UTF-8 and refuse the first bad text,
+    // rather than reading the whole file in another encoding without a word.
+    const bool utf8 = declaredUtf8 || bad < 0;
+    const bool checkUtf8 = declaredUtf8 && bad >= 0;
+    Reader reader(lex, utf8, checkUtf8);
+    if (checkUtf8)
+        // Refused before anything is stored when no value holds the bad bytes.
+        reader.refuseBeforeStoring(QStringLiteral("The data packet declares UTF-8 but byte %1 is not valid UTF-8").arg(bad + start));
+    Tag root;
+    lex.next(root);
+    if (root.type == Tag::Eof) packetError(QStringLiteral("The file is not a client-dataset data packet: it holds no XML element"));
+    if (root.type == Tag::End || !eqIC(root.name, "DATAPACKET"))
+        rejectLookAlike(root.name, head.first(std::min<qsizetype>(4096, head.size())));
+    reader.readDataPacket(into, root);
+    if (warnings) reader.warnings(*warnings);
+}
+
+QByteArray utf16ToUtf8(QByteArrayView data)
+{
+    const bool le = data[0] == '\xFF';
+    QString s;
+    s.reserve((data.size() - 2) / 2);
+    for (qsizetype i = 2; i + 1 < data.size(); i += 2) {
+        const char16_t u = le ? char16_t(uchar(data[i]) | (uchar(data[i + 1]) << 8))
+                              : char16_t((uchar(data[i]) << 8) | uchar(data[i + 1]));
+        s += QChar(u);
+    }
+    return s.toUtf8();
+}
+
+[[noreturn]] void tooLarge(const QString &path)
+{
+    packetError(QStringLiteral("Cannot open file \"%1\". It has more than the %2 MiB a data packet may have")
+                    .arg(path)
+                    .arg(PacketLimits::maxFileBytes >> 20));
+}
+
+}  // namespace
+
 void readPacket(const QByteArray &input, Table &into, QStringList *warnings)
 {
     if (input.size() > PacketLimits::maxFileBytes)
         packetError(QStringLiteral("The data packet has %1 bytes, more than the %2 MiB a data packet may have")
                         .arg(input.size())
                         .arg(PacketLimits::maxFileBytes >> 20));
-    QByteArray data = input;
+    QByteArrayView data = input;
+    QByteArray converted;
     bool forceUtf8 = false;
     if (data.startsWith("\xEF\xBB\xBF")) {
-        data.remove(0, 3);
+        data = data.sliced(3);
         forceUtf8 = true;
     } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        const bool le = data[0] == '\xFF';
-        QString s;
-        s.reserve((data.size() - 2) / 2);
-        for (qsizetype i = 2; i + 1 < data.size(); i += 2) {
-            const char16_t u = le ? char16_t(uchar(data[i]) | (uchar(data[i + 1]) << 8))
-                                  : char16_t((uchar(data[i]) << 8) | uchar(data[i + 1]));
-            s += QChar(u);
-        }
-        data = s.toUtf8();
+        converted = utf16ToUtf8(data);
+        data = converted;
         forceUtf8 = true;
     }
     qsizetype start = 0;
     while (start < data.size() && isSpace(data[start])) ++start;
     if (start >= data.size()) packetError(QStringLiteral("The file is empty, not a client-dataset data packet"));
-    if (data[start] != '<') {
-        if (looksLikeBinaryPacket(QByteArrayView(data).sliced(start)))
-            packetError(QStringLiteral("The file is a data packet in binary form (.cds), not XML: open it in the program that wrote it and save it in XML form"));
-        const QByteArrayView head = QByteArrayView(data).sliced(start, std::min<qsizetype>(256, data.size() - start));
-        for (const char c : head)
-            if (uchar(c) < 0x20 && !isSpace(c))
-                packetError(QStringLiteral("The file is not a client-dataset data packet: it holds binary data, not XML text"));
-        packetError(QStringLiteral("The file is not a client-dataset data packet: it does not begin with an XML element"));
+    const QByteArrayView body = data.sliced(start);
+    checkStart(body);
+    Lexer lex(body.data(), body.size());
+    readBody(lex, body, forceUtf8, start, [&] { return firstBadUtf8(body.data(), body.size()); }, into, warnings);
+}
+
+void readPacketFile(const QString &path, Table &into, QStringList *warnings)
+{
+    // Only a regular file of bounded size: a device or a pipe could be endless.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        packetError(QStringLiteral("Cannot open file \"%1\". It is not a regular file").arg(path));
+    if (info.size() > PacketLimits::maxFileBytes)
+        packetError(QStringLiteral("Cannot open file \"%1\". It has %2 MiB, more than the %3 MiB a data packet may have")
+                        .arg(path)
+                        .arg(info.size() >> 20)
+                        .arg(PacketLimits::maxFileBytes >> 20));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) packetError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    auto readBlock = [&](char *to, qint64 max) {
+        const qint64 got = f.read(to, max);
+        if (got < 0) packetError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+        return got;
+    };
+    // First pass, by blocks up to the limit (the file may have grown since it was
+    // measured): where the body starts, its first bytes, and whether it is UTF-8
+    // throughout. The second pass parses; neither holds the whole file.
+    constexpr qint64 Block = 256 * 1024;
+    QByteArray block(Block, Qt::Uninitialized);
+    qint64 pos = 0, bodyStart = -1, bomLength = 0;
+    QByteArray head, pending, scan;
+    qint64 bad = -1;  // from the body's start
+    bool forceUtf8 = false;
+    for (;;) {
+        const qint64 got = readBlock(block.data(), Block);
+        if (got == 0) break;
+        if (pos + got > PacketLimits::maxFileBytes) tooLarge(path);
+        QByteArrayView chunk(block.constData(), qsizetype(got));
+        qint64 at = pos;  // file offset of chunk[0]
+        if (pos == 0) {
+            if (chunk.startsWith("\xFF\xFE") || chunk.startsWith("\xFE\xFF")) {
+                // UTF-16 (rare): converted whole, within the limit.
+                QByteArray all = chunk.toByteArray();
+                for (qint64 n; (n = readBlock(block.data(), Block)) > 0;) {
+                    if (all.size() + n > PacketLimits::maxFileBytes) tooLarge(path);
+                    all.append(block.constData(), qsizetype(n));
+                }
+                readPacket(all, into, warnings);
+                return;
+            }
+            if (chunk.startsWith("\xEF\xBB\xBF")) {
+                bomLength = 3;
+                forceUtf8 = true;
+                chunk = chunk.sliced(3);
+                at = 3;
+            }
+        }
+        pos += got;
+        if (bodyStart < 0) {
+            qsizetype k = 0;
+            while (k < chunk.size() && isSpace(chunk[k])) ++k;
+            if (k == chunk.size()) continue;
+            bodyStart = at + k;
+            chunk = chunk.sliced(k);
+            at += k;
+        }
+        if (head.size() < 65536) head.append(chunk.first(std::min<qsizetype>(chunk.size(), 65536 - head.size())));
+        if (bad < 0) {
+            // A character cut by the block's end waits for the next block.
+            scan = pending;
+            scan.append(chunk);
+            bool cut = false;
+            const qsizetype i = firstBadUtf8(scan.constData(), scan.size(), &cut);
+            pending.clear();
+            if (i >= 0 && cut) pending = scan.sliced(i);
+            else if (i >= 0) bad = at - qint64(scan.size() - chunk.size()) - bodyStart + i;
+        }
     }
-    const QByteArrayView body = QByteArrayView(data).sliced(start);
-    const QString declared = declaredEncoding(body);
-    const bool declaredUtf8 = forceUtf8 || declared == u"UTF-8" || declared == u"UTF8";
-    const bool otherDeclared = !declaredUtf8 && !declared.isEmpty();
-    const qsizetype bad = otherDeclared ? 0 : firstBadUtf8(body.data(), body.size());
-    // Declared UTF-8 but not valid: read as UTF-8 and refuse the first bad text,
-    // rather than reading the whole file in another encoding without a word.
-    const bool utf8 = declaredUtf8 || bad < 0;
-    const bool checkUtf8 = declaredUtf8 && bad >= 0;
-    Reader reader(body.data(), body.size(), utf8, checkUtf8);
-    if (checkUtf8)
-        // Refused before anything is stored when no value holds the bad bytes.
-        reader.refuseBeforeStoring(QStringLiteral("The data packet declares UTF-8 but byte %1 is not valid UTF-8").arg(bad + start));
-    Tag root;
-    reader.lexer().next(root);
-    if (root.type == Tag::Eof) packetError(QStringLiteral("The file is not a client-dataset data packet: it holds no XML element"));
-    if (root.type == Tag::End || !eqIC(root.name, "DATAPACKET"))
-        rejectLookAlike(root.name, body.first(std::min<qsizetype>(4096, body.size())));
-    reader.readDataPacket(into, root);
-    if (warnings) reader.warnings(*warnings);
+    if (bodyStart < 0) packetError(QStringLiteral("The file is empty, not a client-dataset data packet"));
+    if (bad < 0 && !pending.isEmpty()) bad = pos - pending.size() - bodyStart;
+    block = QByteArray();
+    scan = QByteArray();
+    checkStart(head);
+    if (!f.seek(bodyStart)) packetError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+    Lexer lex(&f, pos - bodyStart);
+    readBody(lex, head, forceUtf8, qsizetype(bodyStart - bomLength), [&] { return qsizetype(bad); }, into, warnings);
 }
 
 // --- writer
 
 namespace {
 
-void appendEscaped(QByteArray &out, const QString &s)
+void appendEscaped(QByteArray &out, QByteArrayView u)
 {
-    const QByteArray u = s.toUtf8();
-    const char *p = u.constData(), *end = p + u.size();
+    const char *p = u.data(), *end = p + u.size();
     const char *run = p;
     for (; p < end; ++p) {
         const char c = *p;
@@ -1054,6 +1226,11 @@ void appendEscaped(QByteArray &out, const QString &s)
         run = p + 1;
     }
     out.append(run, end - run);
+}
+
+void appendEscaped(QByteArray &out, const QString &s)
+{
+    appendEscaped(out, QByteArrayView(s.toUtf8()));
 }
 
 void append2(QByteArray &out, int v)
@@ -1185,17 +1362,19 @@ void writeRows(QByteArray &out, const Table &t)
         if (r.state == RowState::Deleted) continue;
         out.append("<ROW");
         bool hasNested = false;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].type == FieldType::Nested) {
-                hasNested = hasNested || (i < r.nested.size() && r.nested[i]);
-                continue;
-            }
-            const Value &v = r.values[i];
-            if (v.isNull()) continue;
+        for (size_t i = 0; i < fields.size() && i < r.nested.size(); ++i)
+            if (fields[i].type == FieldType::Nested && r.nested[i]) hasNested = true;
+        // The stored values in field order; texts straight from their UTF-8 bytes.
+        const size_t k = r.values.stored();
+        for (size_t j = 0; j < k; ++j) {
+            const size_t i = r.values.fieldAt(j);
+            if (i >= fields.size() || fields[i].type == FieldType::Nested) continue;
             out.append(' ');
             out.append(names[i]);
             out.append("=\"");
-            appendValue(out, fields[i], v);
+            QByteArrayView utf8;
+            if (r.values.utf8At(j, utf8)) appendEscaped(out, utf8);
+            else appendValue(out, fields[i], r.values.valueAt(j));
             out.append('"');
         }
         if (!hasNested) {

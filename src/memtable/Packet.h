@@ -43,6 +43,8 @@ struct PacketLimits {
 
 // warnings, when given, receives what was read tolerantly (one line per kind).
 void readPacket(const QByteArray &bytes, Table &into, QStringList *warnings = nullptr);
+// A file, read in blocks (never whole); only a regular file within the size limit.
+void readPacketFile(const QString &path, Table &into, QStringList *warnings = nullptr);
 
 // The UTF-8 variant, merged, on one line after the XML declaration and two blanks.
 QByteArray writePacket(const Table &table);

@@ -396,7 +396,7 @@ int Table::rowCount() const
     return int(m_view.size());
 }
 
-const Value &Table::value(int row, int field) const
+Value Table::value(int row, int field) const
 {
     checkRow(row);
     if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(field));
@@ -423,7 +423,7 @@ RowState Table::rowState(int row) const
     return m_records[size_t(m_view[size_t(row)])].state;
 }
 
-const Value &Table::originalValue(int row, int field) const
+Value Table::originalValue(int row, int field) const
 {
     checkRow(row);
     const Record &r = m_records[size_t(m_view[size_t(row)])];
@@ -750,34 +750,7 @@ ApplyResult Table::applyUpdates(db::Connection &conn, const QString &table, cons
 
 void Table::loadFromFile(const QString &path, QStringList *warnings)
 {
-    // Only a regular file of bounded size: a device or a pipe could be endless.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". It is not a regular file").arg(path));
-    if (info.size() > PacketLimits::maxFileBytes)
-        throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". It has %2 MiB, more than the %3 MiB a data packet may have")
-                                             .arg(path)
-                                             .arg(info.size() >> 20)
-                                             .arg(PacketLimits::maxFileBytes >> 20));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    // Read by blocks up to the limit: the file may have grown since it was measured.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.size()));
-    char block[65536];
-    for (;;) {
-        const qint64 got = f.read(block, sizeof block);
-        if (got < 0)
-            throw Error(Error::Kind::Packet, QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
-        if (got == 0) break;
-        if (bytes.size() + got > PacketLimits::maxFileBytes)
-            throw Error(Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". It has more than the %2 MiB a data packet may have")
-                                                 .arg(path)
-                                                 .arg(PacketLimits::maxFileBytes >> 20));
-        bytes.append(block, qsizetype(got));
-    }
-    readPacket(bytes, *this, warnings);
+    readPacketFile(path, *this, warnings);
 }
 
 void Table::saveToFile(const QString &path) const

@@ -86,8 +86,9 @@ public:
     // --- rows of the view
     int rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }
-    const db::Value &value(int row, int field) const;
-    const db::Value &value(int row, const QString &field) const { return value(row, requireField(field)); }
+    // Values are kept compactly (see Cells) and made on each read.
+    db::Value value(int row, int field) const;
+    db::Value value(int row, const QString &field) const { return value(row, requireField(field)); }
     QString text(int row, const QString &field) const { return value(row, field).toString(); }
     bool isNull(int row, const QString &field) const { return value(row, field).isNull(); }
     void setValue(int row, int field, const db::Value &v);
@@ -101,7 +102,7 @@ public:
     quint64 recordId(int row) const;
     int rowOfRecord(quint64 id) const;  // -1 when not in the view
     RowState rowState(int row) const;
-    const db::Value &originalValue(int row, int field) const;
+    db::Value originalValue(int row, int field) const;
 
     // Nested dataset of a record (read from packets); null when none.
     Table *nested(int row, int field) const;

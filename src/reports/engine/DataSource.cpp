@@ -6,6 +6,6 @@ namespace rep {
 
 int TableSource::rowCount() const { return m_table.isOpen() ? m_table.rowCount() : 0; }
 int TableSource::fieldIndex(const QString &name) const { return m_table.fieldIndex(name); }
-const db::Value &TableSource::value(int row, int field) const { return m_table.value(row, field); }
+db::Value TableSource::value(int row, int field) const { return m_table.value(row, field); }
 
 }  // namespace rep

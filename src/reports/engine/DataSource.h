@@ -18,7 +18,7 @@ public:
     virtual ~DataSource() = default;
     virtual int rowCount() const = 0;
     virtual int fieldIndex(const QString &name) const = 0;  // -1 when absent; any case
-    virtual const db::Value &value(int row, int field) const = 0;
+    virtual db::Value value(int row, int field) const = 0;
 };
 
 // The rows of an in-memory table in its current view (order and filter).
@@ -27,7 +27,7 @@ public:
     explicit TableSource(const mem::Table &table) : m_table(table) {}
     int rowCount() const override;
     int fieldIndex(const QString &name) const override;
-    const db::Value &value(int row, int field) const override;
+    db::Value value(int row, int field) const override;
 
 private:
     const mem::Table &m_table;
