@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace siope {
 
@@ -87,10 +88,23 @@ void writeLayoutFile(const QString &path, const QList<LayoutLine> &lines)
 
 QList<LayoutLine> readLayoutCsv(const QString &path)
 {
+    // A device or a pipe could be endless, and a chart is never large.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw mem::Error(mem::Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". It is not a regular file").arg(path));
+    auto tooLarge = [&] {
+        return mem::Error(mem::Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". It has more than the %2 MiB a chart may have")
+                                                        .arg(path)
+                                                        .arg(maxLayoutCsvBytes >> 20));
+    };
+    if (info.size() > maxLayoutCsvBytes) throw tooLarge();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw mem::Error(mem::Error::Kind::Packet, QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    // Never past the limit, even if the file grew since it was measured.
+    const QByteArray bytes = f.read(maxLayoutCsvBytes + 1);
+    if (bytes.size() > maxLayoutCsvBytes) throw tooLarge();
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
     QList<LayoutLine> out;
     bool header = true;
     for (int i = 0; i < lines.size(); ++i) {

@@ -67,6 +67,9 @@ void writeLayoutFile(const QString &path, const QList<LayoutLine> &lines);
 // Reads a chart kept as ";"-separated UTF-8 text with the header
 // TIPO;CODIGO;DESCRICAO;CHAVE;TAG. Blank lines and lines starting with "//" are skipped.
 // Throws mem::Error (Packet kind) naming the file and line of a malformed line.
+// Only a regular file of at most maxLayoutCsvBytes is read (a chart of tens of
+// thousands of lines has a few MB).
 QList<LayoutLine> readLayoutCsv(const QString &path);
+inline constexpr qint64 maxLayoutCsvBytes = qint64(16) << 20;
 
 }  // namespace siope

@@ -87,6 +87,45 @@ TEST(MemTableFields, StoreConvertsCutsAndChecks)
     EXPECT_EQ(t.text(r, QStringLiteral("NOME")), QStringLiteral("Educa"));
 }
 
+// Rows keep their values in a compact form; every kind of value comes back as it went in.
+TEST(MemTableCells, EveryKindOfValueComesBackAsStored)
+{
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const std::vector<Value> values = {
+        Value(), Value(QStringLiteral("")), Value(QStringLiteral("12345678")), Value(QStringLiteral("123456789")),
+        Value(QStringLiteral("ação – nº ") + QString(300, u'x')), Value(QChar(0xFEFF) + QStringLiteral("bom")), Value(lone),
+        Value(qint64(-9223372036854775807LL - 1)), Value(0.1), Value(-0.0), Value(true), Value(false),
+        Value(QDate(2024, 2, 29)), Value(QDate()), Value(QTime(23, 59, 59, 999)), Value(QTime()),
+        Value(QDateTime(QDate(2024, 3, 1), QTime(12, 30))), Value(QDateTime(QDate(2024, 3, 1), QTime(12, 30), Qt::UTC)),
+        Value(QDateTime(QDate(2024, 3, 1), QTime(12, 30), Qt::OffsetFromUTC, -3 * 3600)), Value(db::Decimal{-12345, -2}),
+        Value(QByteArray("\0\xFF bytes", 8)), Value(QByteArray()),
+    };
+    mem::Cells cells(values);
+    ASSERT_EQ(cells.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(cells[i].kind(), values[i].kind()) << i;
+        EXPECT_TRUE(cells[i] == values[i]) << i << " " << cells[i].toString().toStdString();
+    }
+    EXPECT_EQ(cells[3].toString(), QStringLiteral("123456789"));
+    EXPECT_EQ(cells[6].toString(), lone);  // not valid Unicode, kept unit for unit
+    EXPECT_TRUE(cells[values.size()].isNull());  // beyond the fields: NULL
+
+    // Editing in place: replace, clear, add, shrink; copies are independent.
+    mem::Cells copy = cells;
+    cells.set(3, Value(qint64(7)));
+    cells.set(8, Value());
+    cells.set(0, Value(QStringLiteral("first")));
+    EXPECT_EQ(cells[3].toInt64(), 7);
+    EXPECT_TRUE(cells[8].isNull());
+    EXPECT_EQ(cells[0].toString(), QStringLiteral("first"));
+    EXPECT_EQ(cells[4].toString(), values[4].toString());
+    EXPECT_EQ(copy[3].toString(), QStringLiteral("123456789"));
+    cells.resize(5);
+    EXPECT_EQ(cells.size(), 5u);
+    EXPECT_TRUE(cells[10].isNull());
+    EXPECT_EQ(cells.toVector().size(), 5u);
+}
+
 TEST(MemTableFields, UniqueKeyGivesKeyViolation)
 {
     Table t;

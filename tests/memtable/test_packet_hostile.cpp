@@ -105,6 +105,10 @@ TEST(PacketHostile, LimitsAndMalformedValuesAreRefusedWithWhereAndWhat)
          "Invalid value 'A\\xe7\\xe3o' for field 'X' (string) in row 1 of the data packet: the value is not valid UTF-8"},
         {"UTF-8 declared, bad byte in a name", packet(field("A\xE7", "string"), "<ROW/>", {}, declUtf8),
          "The data packet declares UTF-8 but byte 117 is not valid UTF-8"},
+        {"RowState not a number", packet(field("X", "i4"), "<ROW X=\"1\"/><ROW RowState=\"x4\" X=\"2\"/>"),
+         "Invalid RowState 'x4' in row 2 of the data packet: it must be a whole number of change flags"},
+        {"CHANGE_LOG not numbers", packet(field("X", "i4"), "<ROW RowState=\"4\" X=\"1\"/>", " CHANGE_LOG=\"1 0 4x\""),
+         "Invalid value '4x' in the CHANGE_LOG of the data packet: the change log holds row numbers and states"},
         {"binary, not a packet", QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8),
          "The file is not a client-dataset data packet: it holds binary data, not XML text"},
         {"PNG", QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 16),
@@ -203,6 +207,52 @@ TEST(PacketHostile, OnlyRegularFilesWithinTheSizeLimit)
     EXPECT_EQ(fileError(QStringLiteral("/dev/zero")), QStringLiteral("Cannot open file \"/dev/zero\". It is not a regular file"));
     EXPECT_EQ(fileError(dir.path()), QStringLiteral("Cannot open file \"%1\". It is not a regular file").arg(dir.path()));
     EXPECT_EQ(fileError(big), QStringLiteral("Cannot open file \"%1\". It has 256 MiB, more than the 256 MiB a data packet may have").arg(big));
+}
+
+// A file is read in blocks: whatever straddles a block's end (a tag, a character, a
+// comment, a value longer than a block) reads as the same bytes in one buffer do.
+TEST(PacketHostile, FilesReadInBlocksAsBuffersAre)
+{
+    const QByteArray declUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+    const QByteArray fields = field("ID", "i4") + field("NOME", "string.uni") + field("V", "r8");
+    QByteArray rows;
+    for (int i = 0; i < 9000; ++i)
+        rows += "<ROW ID=\"" + QByteArray::number(i) + "\" NOME=\"a\xC3\xA7\xC3\xA3o \xE2\x80\x93 n\xC2\xBA " + QByteArray::number(i)
+            + "\" V=\"" + QByteArray::number(i * 0.25) + "\"/>" + (i % 1000 == 0 ? "<!-- " + QByteArray(700, '-') + " -->" : "");
+    const QByteArray longValue = "<ROW ID=\"-1\" NOME=\"" + QByteArray(700 * 1024, 'x') + "\"/>";
+    const QByteArray good = packet(fields, rows + longValue + rows, {}, declUtf8);
+    QByteArray badLate = good;
+    badLate.insert(badLate.indexOf("</ROWDATA>"), "\xFF");  // outside values, past the first blocks
+    const QByteArray cut = good.first(good.size() * 2 / 3);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray *cases[] = {&good, &badLate, &cut};
+    for (const QByteArray *bytes : cases) {
+        auto result = [&](bool fromFile) {
+            Table t;
+            try {
+                if (fromFile) {
+                    const QString path = dir.filePath(QStringLiteral("p.xml"));
+                    QFile f(path);
+                    if (!f.open(QIODevice::WriteOnly) || f.write(*bytes) != bytes->size()) return QByteArray("(cannot write)");
+                    f.close();
+                    t.loadFromFile(path);
+                } else {
+                    t.loadFromPacket(*bytes);
+                }
+            } catch (const mem::Error &e) {
+                return e.message().toUtf8();
+            }
+            return QByteArray::number(t.rowCount()) + " " + t.toPacket();
+        };
+        const QByteArray fromBuffer = result(false);
+        EXPECT_EQ(result(true), fromBuffer);
+        if (bytes == &good) {
+            EXPECT_TRUE(fromBuffer.startsWith("18001 ")) << fromBuffer.left(80).toStdString();
+        } else {
+            EXPECT_TRUE(fromBuffer.startsWith("The data packet")) << fromBuffer.left(80).toStdString();
+        }
+    }
 }
 
 TEST(PrintPacket, ControlCharactersEscapedAndDoublesShortest)

@@ -155,3 +155,28 @@ TEST(SiopeLayout, MissingFileTexts)
               QStringLiteral("Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do Módulo \"Arquivos Auxiliares (Tabdef)\""));
     EXPECT_TRUE(siope::missingLayoutPickerHelp().startsWith(QStringLiteral("Atulize o Arquivo XML")));
 }
+
+TEST(SiopeLayout, ChartTextOnlyFromABoundedRegularFile)
+{
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("big.csv")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(siope::maxLayoutCsvBytes + 1));  // sparse: nothing written
+    big.close();
+    const struct {
+        QString path;
+        QString ending;
+    } cases[] = {
+        {dir.path(), QStringLiteral("It is not a regular file")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("It is not a regular file")},
+        {big.fileName(), QStringLiteral("It has more than the 16 MiB a chart may have")},
+    };
+    for (const auto &c : cases) {
+        try {
+            siope::readLayoutCsv(c.path);
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const mem::Error &e) {
+            EXPECT_TRUE(e.message().endsWith(c.ending)) << e.message().toStdString();
+        }
+    }
+}
