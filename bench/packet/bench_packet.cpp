@@ -2,10 +2,12 @@
 // intermediate file, next to a plain QXmlStreamReader pass over the same bytes.
 //   bench_packet [ROWS]               the timings
 //   bench_packet --write FILE [ROWS]  writes the packet to FILE
-//   bench_packet --read FILE          loads FILE once (for the peak memory under /usr/bin/time -v)
+//   bench_packet --read FILE          loads FILE once and prints the process's peak memory
+//                                     (as /usr/bin/time -v reports it)
 #include "Table.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QXmlStreamReader>
 
 #include <cstdio>
@@ -29,6 +31,16 @@ double bestMs(int runs, F &&f)
     return best;
 }
 
+// The process's peak resident memory in MiB (Linux), or -1.
+double peakMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -39,7 +51,10 @@ int main(int argc, char **argv)
         QElapsedTimer e;
         e.start();
         t.loadFromFile(QString::fromLocal8Bit(argv[2]));
-        std::printf("read %d rows, %d fields in %.1f ms\n", t.rowCount(), t.fieldCount(), e.nsecsElapsed() / 1e6);
+        const double ms = e.nsecsElapsed() / 1e6;
+        const double fileMiB = QFile(QString::fromLocal8Bit(argv[2])).size() / 1048576.0;
+        std::printf("read %d rows, %d fields in %.1f ms; peak memory %.1f MiB for a file of %.1f MiB\n", t.rowCount(), t.fieldCount(), ms,
+                    peakMiB(), fileMiB);
         return 0;
     }
     const bool writeFile = mode == "--write" && argc > 2;

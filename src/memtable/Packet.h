@@ -28,9 +28,10 @@ class Table;
 //
 // Limits (PacketLimits), each refused with a message that names it: the packet's
 // size, the nesting of field declarations and of nested datasets, and the fields of
-// one dataset. Absent values cost nothing (rows keep only what they give) and the
-// nested tables of one field share its field list, so memory follows the file's
-// size (the 100,000-row expense packet of 31 MB peaks at about 150 MiB, file included).
+// one dataset. Absent values cost nothing (rows keep only what they give, compactly:
+// see Cells) and the nested tables of one field share its field list; a file is read
+// in blocks, never whole. Memory follows the file's size (the 100,000-row expense
+// packet of 31 MB peaks at about 45 MiB read from its file, program included).
 // docs/packets.md states the limits and rules for users.
 //
 // Throws mem::Error (Packet kind) with a clear text for files that are not packets

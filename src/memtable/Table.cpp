@@ -352,7 +352,23 @@ void Table::rebuildView() const
         m_view.push_back(int(i));
     }
     if (!m_orderFields.empty()) {
-        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) { return viewLess(a, b); });
+        // Values are made on each read: make the order's once per row, then sort.
+        const size_t n = m_view.size(), k = m_orderFields.size();
+        std::vector<Value> keys(n * k);
+        for (size_t p = 0; p < n; ++p)
+            for (size_t f = 0; f < k; ++f) keys[p * k + f] = m_records[size_t(m_view[p])].values[size_t(m_orderFields[f])];
+        std::vector<int> order(n);
+        for (size_t p = 0; p < n; ++p) order[p] = int(p);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (size_t f = 0; f < k; ++f) {
+                const int c = compareStored(keys[size_t(a) * k + f], keys[size_t(b) * k + f]);
+                if (c) return c < 0;
+            }
+            return false;
+        });
+        std::vector<int> view(n);
+        for (size_t p = 0; p < n; ++p) view[p] = m_view[size_t(order[p])];
+        m_view = std::move(view);
     }
     m_viewDirty = false;
 }
