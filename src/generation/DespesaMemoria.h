@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,7 +54,7 @@ public:
     struct Linha;
 
 private:
-    std::vector<Linha> m_linhas;
+    std::deque<Linha> m_linhas;  // grows without moving the rows already read
     // Row numbers by function and subfunction, and by account.
     QHash<QString, QHash<QString, std::vector<int>>> m_porSubfuncao;
     QHash<QString, std::vector<int>> m_porConta;
