@@ -1,7 +1,9 @@
-// A whole sixth-bimester consolidated generation on an installation (see
-// scripts/build-large.sh), printed next to its floor: one DESPESA_NIVEL and one
-// RECEITA_NIVEL over the period on each year's database. With --comandos the
-// expense statements also run one by one on the server, for comparison.
+// A generation on an installation (see scripts/build-large.sh), printed next to its
+// floor: one DESPESA_NIVEL and one RECEITA_NIVEL from January to the end of the
+// bimester on the current year's database, and at the sixth bimester on the next
+// year's too. By default the sixth bimester, consolidated; --bimestre and
+// --entidade choose another run. With --comandos the statements also run one by one
+// on the server (the reference path), for comparison.
 #include "GeradorBimestral.h"
 
 #include "Configuration.h"
@@ -10,6 +12,7 @@
 #include "UserInterface.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -28,14 +31,13 @@ public:
     void finalizaPrograma() override {}
 };
 
-qint64 piso(db::Connection &c)
+qint64 piso(db::Connection &c, const QString &fim)
 {
     QElapsedTimer t;
     t.start();
-    for (const char *sql : {"SELECT * FROM DESPESA_NIVEL('01.01.2019','31.12.2019')",
-                            "SELECT * FROM RECEITA_NIVEL('01.01.2019','31.12.2019')"}) {
+    for (const QString &proc : {QStringLiteral("DESPESA_NIVEL"), QStringLiteral("RECEITA_NIVEL")}) {
         db::Transaction tr(c, db::TransactionOptions::report());
-        db::Query q(tr, QString::fromLatin1(sql));
+        db::Query q(tr, QStringLiteral("SELECT * FROM %1('01.01.2019','%2')").arg(proc, fim));
         q.execute();
         while (q.next()) {
         }
@@ -43,10 +45,12 @@ qint64 piso(db::Connection &c)
     return t.elapsed();
 }
 
-qint64 gera(shell::Tdm &dm, Silenciosa &ui, generation::TdmGeradorBimestral::Execucao e, const QString &saida)
+qint64 gera(shell::Tdm &dm, Silenciosa &ui, generation::TdmGeradorBimestral::Execucao e, const QString &saida,
+           int bimestre, const QString &entidade)
 {
     generation::TelaMemoria tela;
-    tela.bimestre = 5;
+    tela.bimestre = bimestre - 1;
+    tela.empresa = entidade;
     tela.caminho = saida;
     generation::TdmGeradorBimestral g(dm, ui);
     g.defineExecucao(e);
@@ -62,10 +66,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "uso: bench_generation PASTA_ZELT_8 [--comandos]\n");
+    auto opcao = [&args](const char *nome, const QString &padrao) {
+        const qsizetype i = args.indexOf(QString::fromLatin1(nome));
+        return i > 0 && i + 1 < args.size() ? args[i + 1] : padrao;
+    };
+    const int bimestre = opcao("--bimestre", QStringLiteral("6")).toInt();
+    const QString entidade = opcao("--entidade", QString());
+    bool entidadeValida = true;
+    if (!entidade.isEmpty()) entidade.toUInt(&entidadeValida);
+    if (args.size() < 2 || bimestre < 1 || bimestre > 6 || !entidadeValida) {
+        std::fprintf(stderr, "uso: bench_generation PASTA_ZELT_8 [--bimestre 1..6] [--entidade N] [--comandos]\n");
         return 2;
     }
+    // The bimester's last day, in 2019 (the installations' year).
+    const QString fim = QDate(2019, 2 * bimestre, 1).addMonths(1).addDays(-1).toString(QStringLiteral("dd.MM.yyyy"));
     Silenciosa ui;
     shell::Configuracao cfg(shell::Ambiente::doProcesso(args[1]));
     QElapsedTimer total;
@@ -73,20 +87,23 @@ int main(int argc, char **argv)
     shell::Tdm dm(cfg, ui);
     dm.defineUsuario(QStringLiteral("MASTER"), QStringLiteral("0001"));
     const qint64 sessao = total.elapsed();
-    const qint64 pisoAtual = piso(dm.Conexao.abre());
-    const qint64 pisoSeguinte = piso(dm.ConexaoSeg.abre());
+    const qint64 pisoAtual = piso(dm.Conexao.abre(), fim);
+    const qint64 pisoSeguinte = bimestre == 6 ? piso(dm.ConexaoSeg.abre(), fim) : 0;
     const qint64 pisoTotal = pisoAtual + pisoSeguinte;
     const QString saida = args[1] + QStringLiteral("/bench.csv");
-    const qint64 memoria = gera(dm, ui, generation::TdmGeradorBimestral::Execucao::Memoria, saida);
+    const qint64 memoria = gera(dm, ui, generation::TdmGeradorBimestral::Execucao::Memoria, saida, bimestre, entidade);
     struct rusage uso {};
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("floor (DESPESA_NIVEL + RECEITA_NIVEL, both years): %lld ms (current %lld, next %lld)\n", pisoTotal,
-                pisoAtual, pisoSeguinte);
+    std::printf("bimester %d, %s\n", bimestre,
+                entidade.isEmpty() ? "consolidated" : qPrintable(QStringLiteral("entity ") + entidade));
+    std::printf("floor (DESPESA_NIVEL + RECEITA_NIVEL to %s): %lld ms (current %lld, next %lld)\n", qPrintable(fim),
+                pisoTotal, pisoAtual, pisoSeguinte);
     std::printf("session start: %lld ms\n", sessao);
     std::printf("generation, statements answered in memory: %lld ms = %.2fx the floor; peak memory %ld MB\n", memoria,
                 double(memoria) / double(pisoTotal), uso.ru_maxrss / 1024);
     if (args.contains(QStringLiteral("--comandos"))) {
-        const qint64 comandos = gera(dm, ui, generation::TdmGeradorBimestral::Execucao::Comandos, saida + ".sql");
+        const qint64 comandos =
+            gera(dm, ui, generation::TdmGeradorBimestral::Execucao::Comandos, saida + ".sql", bimestre, entidade);
         std::printf("generation, statements one by one on the server: %lld ms = %.2fx the floor\n", comandos,
                     double(comandos) / double(pisoTotal));
         QFile a(saida), b(saida + ".sql");

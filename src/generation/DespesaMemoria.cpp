@@ -3,16 +3,33 @@
 #include "Database.h"
 #include "Win1252.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <tuple>
 
 namespace generation {
 
+// One row of the procedure, its output values as read and, normalised once at
+// loading, what the statements compare: texts without trailing blanks, the source
+// conditions already evaluated, the grouping columns as small numbers.
 struct DespesaMemoria::Linha {
-    db::Value ficha, catec, subfuncao, funcao, extra, empresa, siopeId, fonteStn, tipo, tipoZelt, nome, conta, campo;
-    db::Value dotac, altdo, empatual, liqatual, pagoatual;
+    db::Value ficha, catec, subfuncao, nome, siopeId, campo, fonteStn, tipo, tipoZelt, conta;
+    double dotac = 0, altdo = 0, emp = 0, liq = 0, pag = 0;
+    bool temDotac = false, temAltdo = false, temEmp = false, temLiq = false, temPag = false;
+    bool empresaNula = true;
+    qint64 empresa = 0;
+    std::optional<QString> tipoZeltTexto, funcaoTexto, subfuncaoTexto, contaTexto;  // without trailing blanks; none when NULL
+    bool extraN = false;
+    quint8 proprio = 0, fundebFO = 0, fundebFM = 0, salario = 0;  // Tri of each source condition
+    std::array<int, 10> chave{};  // group key ids, in the order of enum Coluna
+    // ORDER BY texts (WIN1252, trailing blanks dropped) and line number.
+    QByteArray ordemSubfuncao, ordemConta, ordemNome;
+    bool subfuncaoNula = true, contaNula = true, nomeNula = true, fichaNula = true;
+    qint64 fichaNumero = 0;
 };
 
 namespace {
@@ -72,35 +89,6 @@ QSet<QString> listaCitada(const QString &lista)
     return r;
 }
 
-Tri emLista(const db::Value &v, const QSet<QString> &lista)
-{
-    if (v.isNull()) return Tri::Desconhecido;
-    return lista.contains(semBrancosFinais(v.toString())) ? Tri::Verdadeiro : Tri::Falso;
-}
-
-// ORDER BY on text: NULLs first, then the WIN1252 bytes, the shorter text compared
-// as if padded with blanks (the server's rule for CHAR and VARCHAR).
-int comparaTexto(const db::Value &a, const db::Value &b)
-{
-    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    const QByteArray x = db::toWin1252(a.toString());
-    const QByteArray y = db::toWin1252(b.toString());
-    const qsizetype n = std::max(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto cx = static_cast<unsigned char>(i < x.size() ? x[i] : ' ');
-        const auto cy = static_cast<unsigned char>(i < y.size() ? y[i] : ' ');
-        if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    return 0;
-}
-
-int comparaInteiro(const db::Value &a, const db::Value &b)
-{
-    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    const qint64 x = a.toInt64(), y = b.toInt64();
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 // GROUP BY key of a column: texts equal but for trailing blanks are one group.
 QString chave(const db::Value &v) { return v.isNull() ? QStringLiteral("\x01NULL") : semBrancosFinais(v.toString()); }
 
@@ -128,7 +116,26 @@ bool likeSql(const QString &texto, const QString &padrao)
     return p == padrao.size();
 }
 
-DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QString &dtFim)
+namespace {
+
+enum Coluna { cFicha, cCatec, cSubfuncao, cNome, cSiopeId, cCampo, cFonteStn, cTipo, cTipoZelt, cConta };
+
+std::optional<QString> textoNormal(const db::Value &v)
+{
+    if (v.isNull()) return std::nullopt;
+    return semBrancosFinais(v.toString());
+}
+
+void valor(const db::Value &v, double &total, bool &tem)
+{
+    tem = !v.isNull();
+    total = tem ? v.toDouble() : 0.0;
+}
+
+}  // namespace
+
+DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QString &dtFim,
+                               std::optional<qint64> entidade)
 {
     db::Transaction tr(c, db::TransactionOptions::report());
     db::Query q(tr, QStringLiteral(
@@ -137,19 +144,95 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
                         "A.LIQATUAL, A.PAGOATUAL FROM DESPESA_NIVEL('")
                         + dtIni + QStringLiteral("','") + dtFim
                         + QStringLiteral("') as A INNER JOIN DESDIS AS D on D.FICHA = A.FICHA INNER JOIN TABCATEC AS C "
-                                         "on C.CATEC = A.CATEC LEFT JOIN SIOPE_TIPO M ON M.SIOPE_ID = D.SIOPE_ID"));
+                                         "on C.CATEC = A.CATEC LEFT JOIN SIOPE_TIPO M ON M.SIOPE_ID = D.SIOPE_ID")
+                        + (entidade ? QStringLiteral(" WHERE D.EMPRESA = :EMPRESA") : QString()));
+    if (entidade) q.bind(QStringLiteral("EMPRESA"), db::Value(*entidade));
     q.execute();
+    QHash<QString, int> ids;  // every grouping text, numbered once
+    auto id = [&ids](const db::Value &v) {
+        const QString k = chave(v);
+        auto it = ids.find(k);
+        if (it == ids.end()) it = ids.insert(k, int(ids.size()));
+        return it.value();
+    };
+    auto ordem = [](const db::Value &v, QByteArray &texto, bool &nula) {
+        nula = v.isNull();
+        if (!nula) texto = db::toWin1252(semBrancosFinais(v.toString()));
+    };
     while (q.next()) {
         const auto &r = q.row();
-        m_linhas.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14],
-                            r[15], r[16], r[17]});
+        Linha l;
+        l.ficha = r[0];
+        l.catec = r[1];
+        l.subfuncao = r[2];
+        l.siopeId = r[6];
+        l.fonteStn = r[7];
+        l.tipo = r[8];
+        l.tipoZelt = r[9];
+        l.nome = r[10];
+        l.conta = r[11];
+        l.campo = r[12];
+        valor(r[13], l.dotac, l.temDotac);
+        valor(r[14], l.altdo, l.temAltdo);
+        valor(r[15], l.emp, l.temEmp);
+        valor(r[16], l.liq, l.temLiq);
+        valor(r[17], l.pag, l.temPag);
+        l.extraN = igual(r[4], QStringLiteral("N")) == Tri::Verdadeiro;
+        l.funcaoTexto = textoNormal(r[3]);
+        l.subfuncaoTexto = textoNormal(r[2]);
+        l.contaTexto = textoNormal(r[11]);
+        l.tipoZeltTexto = textoNormal(r[9]);
+        l.empresaNula = r[5].isNull();
+        if (!l.empresaNula) l.empresa = r[5].toInt64();
+        l.proprio = quint8(proprio(l.fonteStn));
+        l.fundebFO = quint8(fundebFO(l.fonteStn));
+        l.fundebFM = quint8(fundebFM(l.fonteStn));
+        l.salario = quint8(salario(l.fonteStn));
+        const db::Value *colunas[] = {&l.ficha, &l.catec, &l.subfuncao, &l.nome, &l.siopeId,
+                                      &l.campo, &l.fonteStn, &l.tipo, &l.tipoZelt, &l.conta};
+        for (size_t i = 0; i < l.chave.size(); ++i) l.chave[i] = id(*colunas[i]);
+        ordem(l.subfuncao, l.ordemSubfuncao, l.subfuncaoNula);
+        ordem(l.conta, l.ordemConta, l.contaNula);
+        ordem(l.nome, l.ordemNome, l.nomeNula);
+        l.fichaNula = l.ficha.isNull();
+        if (!l.fichaNula) l.fichaNumero = l.ficha.toInt64();
+        m_linhas.push_back(std::move(l));
     }
     tr.commit();
+
+    // Every statement asks for extra = 'N' and one function; most for a subfunction
+    // or a list of them, the next year's lookups for one account. Rows that cannot
+    // meet those are in no index; each list keeps the rows' order, which is the
+    // order the sums are made in.
+    for (int i = 0; i < int(m_linhas.size()); ++i) {
+        const Linha &l = m_linhas[size_t(i)];
+        if (!l.extraN || !l.funcaoTexto) continue;
+        if (l.subfuncaoTexto) m_porSubfuncao[*l.funcaoTexto][*l.subfuncaoTexto].push_back(i);
+        if (l.contaTexto) m_porConta[*l.contaTexto].push_back(i);
+    }
 }
 
 DespesaMemoria::~DespesaMemoria() = default;
 
 int DespesaMemoria::linhas() const { return int(m_linhas.size()); }
+
+namespace {
+
+int comparaOrdem(const QByteArray &x, bool nulaX, const QByteArray &y, bool nulaY)
+{
+    if (nulaX || nulaY) return nulaX == nulaY ? 0 : (nulaX ? -1 : 1);
+    // The shorter text compared as if padded with blanks (the server's rule for
+    // CHAR and VARCHAR); trailing blanks are already gone.
+    const qsizetype n = std::max(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto cx = static_cast<unsigned char>(i < x.size() ? x[i] : ' ');
+        const auto cy = static_cast<unsigned char>(i < y.size() ? y[i] : ' ');
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) const
 {
@@ -157,57 +240,75 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
     const QSet<QString> tipos = listaCitada(s.listaTipos);
     const QSet<QString> subfuncoes = s.lista ? listaCitada(s.subfuncao) : QSet<QString>{semBrancosFinais(s.subfuncao)};
     const qint64 entidade = s.entidade.isEmpty() ? 0 : s.entidade.toLongLong();
+    const QString funcao = semBrancosFinais(s.funcao);
+
+    // The candidate rows: one account's, or those of each subfunction asked for.
+    std::vector<const std::vector<int> *> listas;
+    if (s.conta) {
+        const auto it = m_porConta.constFind(semBrancosFinais(*s.conta));
+        if (it != m_porConta.cend()) listas.push_back(&it.value());
+    } else {
+        const auto f = m_porSubfuncao.constFind(funcao);
+        if (f != m_porSubfuncao.cend())
+            for (const QString &sub : subfuncoes) {
+                const auto it = f.value().constFind(sub);
+                if (it != f.value().cend()) listas.push_back(&it.value());
+            }
+    }
 
     struct Grupo {
         const Linha *primeira;
-        db::Value coluna7;
+        const db::Value *coluna7;
         double dotac = 0, altdo = 0, emp = 0, liq = 0, pag = 0;
         bool temDotac = false, temAltdo = false, temEmp = false, temLiq = false, temPag = false;
     };
-    std::map<std::tuple<QString, QString, QString, QString, QString, QString, QString, QString>, Grupo> grupos;
-    auto acumula = [](double &total, bool &tem, const db::Value &v) {
-        if (v.isNull()) return;
-        total += v.toDouble();
+    const int coluna7 = s.coluna7 == SelecaoDespesa::Coluna7::FonteStn ? cFonteStn
+                        : s.coluna7 == SelecaoDespesa::Coluna7::Tipo   ? cTipo
+                                                                       : cTipoZelt;
+    std::map<std::array<int, 8>, Grupo> grupos;
+    auto acumula = [](double &total, bool &tem, double v, bool temV) {
+        if (!temV) return;
+        total += v;
         tem = true;
     };
 
-    for (const Linha &l : m_linhas) {
-        if (igual(l.extra, QStringLiteral("N")) != Tri::Verdadeiro) continue;
-        if (igual(l.funcao, s.funcao) != Tri::Verdadeiro) continue;
-        if (s.conta && igual(l.conta, *s.conta) != Tri::Verdadeiro) continue;
-        if (!s.listaTipos.isEmpty() && emLista(l.tipoZelt, tipos) != Tri::Verdadeiro) continue;
-        if (emLista(l.subfuncao, subfuncoes) != Tri::Verdadeiro) continue;
-        if (!s.entidade.isEmpty() && (l.empresa.isNull() || l.empresa.toInt64() != entidade)) continue;
-        Tri fonte = Tri::Verdadeiro;
-        switch (s.fontes) {
-        case F::Proprio: fonte = proprio(l.fonteStn); break;
-        case F::Fundeb: fonte = ou(fundebFO(l.fonteStn), fundebFM(l.fonteStn)); break;
-        case F::Salario: fonte = salario(l.fonteStn); break;
-        case F::SoFO: fonte = fundebFO(l.fonteStn); break;
-        case F::SoFM: fonte = fundebFM(l.fonteStn); break;
-        case F::Vinculada: {
-            const Tri partes[] = {nao(proprio(l.fonteStn)), nao(fundebFO(l.fonteStn)), nao(fundebFM(l.fonteStn)),
-                                  nao(salario(l.fonteStn))};
-            for (Tri t : partes)
-                if (t != Tri::Verdadeiro) fonte = t == Tri::Falso ? Tri::Falso : (fonte == Tri::Falso ? fonte : t);
-            break;
-        }
-        }
-        if (fonte != Tri::Verdadeiro) continue;
+    for (const std::vector<int> *lista : listas) {
+        for (const int i : *lista) {
+            const Linha &l = m_linhas[size_t(i)];
+            if (l.funcaoTexto != funcao) continue;
+            if (!l.subfuncaoTexto || !subfuncoes.contains(*l.subfuncaoTexto)) continue;
+            if (!s.listaTipos.isEmpty() && (!l.tipoZeltTexto || !tipos.contains(*l.tipoZeltTexto))) continue;
+            if (!s.entidade.isEmpty() && (l.empresaNula || l.empresa != entidade)) continue;
+            Tri fonte = Tri::Verdadeiro;
+            switch (s.fontes) {
+            case F::Proprio: fonte = Tri(l.proprio); break;
+            case F::Fundeb: fonte = ou(Tri(l.fundebFO), Tri(l.fundebFM)); break;
+            case F::Salario: fonte = Tri(l.salario); break;
+            case F::SoFO: fonte = Tri(l.fundebFO); break;
+            case F::SoFM: fonte = Tri(l.fundebFM); break;
+            case F::Vinculada: {
+                const Tri partes[] = {nao(Tri(l.proprio)), nao(Tri(l.fundebFO)), nao(Tri(l.fundebFM)), nao(Tri(l.salario))};
+                for (Tri t : partes)
+                    if (t != Tri::Verdadeiro) fonte = t == Tri::Falso ? Tri::Falso : (fonte == Tri::Falso ? fonte : t);
+                break;
+            }
+            }
+            if (fonte != Tri::Verdadeiro) continue;
 
-        const db::Value &c7 = s.coluna7 == SelecaoDespesa::Coluna7::FonteStn ? l.fonteStn
-                              : s.coluna7 == SelecaoDespesa::Coluna7::Tipo   ? l.tipo
-                                                                             : l.tipoZelt;
-        const auto k = std::make_tuple(chave(l.ficha), chave(l.catec), chave(l.subfuncao), chave(l.nome), chave(l.siopeId),
-                                       chave(l.campo), chave(c7), chave(l.conta));
-        auto it = grupos.find(k);
-        if (it == grupos.end()) it = grupos.emplace(k, Grupo{&l, c7}).first;
-        Grupo &g = it->second;
-        acumula(g.dotac, g.temDotac, l.dotac);
-        acumula(g.altdo, g.temAltdo, l.altdo);
-        acumula(g.emp, g.temEmp, l.empatual);
-        acumula(g.liq, g.temLiq, l.liqatual);
-        acumula(g.pag, g.temPag, l.pagoatual);
+            const std::array<int, 8> k = {l.chave[cFicha], l.chave[cCatec],  l.chave[cSubfuncao],     l.chave[cNome],
+                                          l.chave[cSiopeId], l.chave[cCampo], l.chave[size_t(coluna7)], l.chave[cConta]};
+            auto it = grupos.find(k);
+            if (it == grupos.end()) {
+                const db::Value *c7 = coluna7 == cFonteStn ? &l.fonteStn : coluna7 == cTipo ? &l.tipo : &l.tipoZelt;
+                it = grupos.emplace(k, Grupo{&l, c7}).first;
+            }
+            Grupo &g = it->second;
+            acumula(g.dotac, g.temDotac, l.dotac, l.temDotac);
+            acumula(g.altdo, g.temAltdo, l.altdo, l.temAltdo);
+            acumula(g.emp, g.temEmp, l.emp, l.temEmp);
+            acumula(g.liq, g.temLiq, l.liq, l.temLiq);
+            acumula(g.pag, g.temPag, l.pag, l.temPag);
+        }
     }
 
     std::vector<const Grupo *> ordem;
@@ -218,10 +319,11 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
     // order is total and both paths see the same sequence.
     std::sort(ordem.begin(), ordem.end(), [](const Grupo *a, const Grupo *b) {
         const Linha &x = *a->primeira, &y = *b->primeira;
-        int c = comparaTexto(x.subfuncao, y.subfuncao);
-        if (c == 0) c = comparaTexto(x.conta, y.conta);
-        if (c == 0) c = comparaInteiro(x.ficha, y.ficha);
-        if (c == 0) c = comparaTexto(x.nome, y.nome);
+        int c = comparaOrdem(x.ordemSubfuncao, x.subfuncaoNula, y.ordemSubfuncao, y.subfuncaoNula);
+        if (c == 0) c = comparaOrdem(x.ordemConta, x.contaNula, y.ordemConta, y.contaNula);
+        if (c == 0 && (x.fichaNula || y.fichaNula)) c = x.fichaNula == y.fichaNula ? 0 : (x.fichaNula ? -1 : 1);
+        else if (c == 0) c = x.fichaNumero < y.fichaNumero ? -1 : (x.fichaNumero > y.fichaNumero ? 1 : 0);
+        if (c == 0) c = comparaOrdem(x.ordemNome, x.nomeNula, y.ordemNome, y.nomeNula);
         return c < 0;
     });
 
@@ -244,7 +346,7 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
         db::Value dot;
         if (s.soDotacao) dot = g->temDotac ? db::Value(g->dotac) : db::Value();
         else dot = (g->temDotac && g->temAltdo) ? db::Value(g->dotac + g->altdo) : db::Value();
-        std::vector<db::Value> v = {l.ficha, l.catec, l.subfuncao, l.nome, l.siopeId, l.campo, g->coluna7, l.conta, dot};
+        std::vector<db::Value> v = {l.ficha, l.catec, l.subfuncao, l.nome, l.siopeId, l.campo, *g->coluna7, l.conta, dot};
         if (!s.soDotacao) {
             v.push_back(g->temEmp ? db::Value(g->emp) : db::Value());
             v.push_back(g->temLiq ? db::Value(g->liq) : db::Value());

@@ -10,9 +10,11 @@
 #include "Sql.h"
 #include "Table.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,8 +42,10 @@ struct SelecaoDespesa {
 
 class DespesaMemoria {
 public:
-    // Reads DESPESA_NIVEL over the period (dates "dd.mm.yyyy") once.
-    DespesaMemoria(db::Connection &c, const QString &dtIni, const QString &dtFim);
+    // Reads DESPESA_NIVEL over the period (dates "dd.mm.yyyy") once; with an entity,
+    // only that entity's lines come over (a run for one entity asks for no other).
+    DespesaMemoria(db::Connection &c, const QString &dtIni, const QString &dtFim,
+                   std::optional<qint64> entidade = std::nullopt);
     ~DespesaMemoria();
 
     std::unique_ptr<mem::Table> seleciona(const SelecaoDespesa &s) const;
@@ -50,7 +54,10 @@ public:
     struct Linha;
 
 private:
-    std::vector<Linha> m_linhas;
+    std::deque<Linha> m_linhas;  // grows without moving the rows already read
+    // Row numbers by function and subfunction, and by account.
+    QHash<QString, QHash<QString, std::vector<int>>> m_porSubfuncao;
+    QHash<QString, std::vector<int>> m_porConta;
 };
 
 // SQL LIKE with "_" and "%", exact characters.

@@ -181,7 +181,13 @@ struct TdmGeradorBimestral::Impl {
     DespesaMemoria &memoria(bool seguinte)
     {
         auto &m = seguinte ? memoriaSeguinte : memoriaAtual;
-        if (!m) m = std::make_unique<DespesaMemoria>(seguinte ? dm.ConexaoSeg.abre() : dm.Conexao.abre(), dataSql(DTI), dataSql(DTF));
+        if (!m) {
+            const QString ent = entidade();
+            std::optional<qint64> soEntidade;
+            if (!ent.isEmpty()) soEntidade = ent.toLongLong();
+            m = std::make_unique<DespesaMemoria>(seguinte ? dm.ConexaoSeg.abre() : dm.Conexao.abre(), dataSql(DTI),
+                                                 dataSql(DTF), soEntidade);
+        }
         return *m;
     }
 
@@ -246,27 +252,23 @@ struct TdmGeradorBimestral::Impl {
         tela.AJUSTA_GAUGE(m, 0, true, 0);
     }
 
-    std::unique_ptr<mem::Table> carrega(const QString &nome, const std::vector<mem::FieldDef> &campos, const QString &ordem = {})
+    // The intermediate tables of the run stay in memory while they are filled; each
+    // is written once to the run's folder, when its content is final.
+    std::unique_ptr<mem::Table> tabReceita, tabRecNao, tabDespesa, tabDepNao;
+
+    static std::unique_ptr<mem::Table> vazia(const QString &nome, const std::vector<mem::FieldDef> &campos)
     {
-        auto tp = std::make_unique<mem::Table>(nome);
-        mem::Table &t = *tp;
-        if (QFile::exists(arquivo(nome))) {
-            t.loadFromFile(arquivo(nome));
-        } else {
-            t.setFields(campos);
-            t.open();
-        }
-        if (!ordem.isEmpty()) t.setOrder(ordem);
-        return tp;
+        auto t = std::make_unique<mem::Table>(nome);
+        t->setFields(campos);
+        t->open();
+        return t;
     }
 
-    void criaVazia(const QString &nome, const std::vector<mem::FieldDef> &campos)
+    // A pass that did not run leaves its table empty.
+    mem::Table &tabela(std::unique_ptr<mem::Table> &t, const QString &nome, const std::vector<mem::FieldDef> &campos)
     {
-        QFile::remove(arquivo(nome));
-        mem::Table t(nome);
-        t.setFields(campos);
-        t.open();
-        t.saveToFile(arquivo(nome));
+        if (!t) t = vazia(nome, campos);
+        return *t;
     }
 
     std::unique_ptr<mem::Table> consulta(db::Connection &c, const QString &sql, const QList<QPair<QString, db::Value>> &params = {})
@@ -328,24 +330,29 @@ struct TdmGeradorBimestral::Impl {
 
     void CRIA_TABELA_RECEITA()
     {
-        criaVazia(kArqReceita, camposReceita());
-        criaVazia(kArqRecNao, camposRecNao());
+        tabReceita = vazia(kArqReceita, camposReceita());
+        tabRecNao = vazia(kArqRecNao, camposRecNao());
     }
 
     void acumulaReceita(db::Connection &c, bool seguinte)
     {
-        auto r_p = consulta(c, sqlReceita(FILTRO_CONTAS, seguinte),
-                                {{"DATAINI", data(DTI)}, {"DATAFIM", data(DTF)}});
-        mem::Table &r = *r_p;
+        // The in-memory run uses the statement's fast form, the entity filtered by the
+        // server; the statement path keeps the reference form.
         const QString ent = entidade();
+        FormaReceita forma;
+        forma.rapida = emMemoria;
+        forma.porEntidade = emMemoria && !ent.isEmpty();
+        QList<QPair<QString, db::Value>> parametros = {{"DATAINI", data(DTI)}, {"DATAFIM", data(DTF)}};
+        if (forma.porEntidade) parametros.append({QStringLiteral("EMPRESA"), db::Value(ent.toLongLong())});
+        auto r_p = consulta(c, sqlReceita(FILTRO_CONTAS, seguinte, forma), parametros);
+        mem::Table &r = *r_p;
         r.applyFilter(ent.isEmpty() ? QString() : QStringLiteral(" EMPRESANOME = ") + ent + u' ');
         gauge(Medidor::Parte, -99, r.rowCount());
         if (r.isEmpty()) {
             STATUS_TXT = QStringLiteral("3");
             return;
         }
-        auto t_p = carrega(kArqReceita, camposReceita());
-        mem::Table &t = *t_p;
+        mem::Table &t = *tabReceita;
         for (int i = 0; i < r.rowCount(); ++i) {
             CODIGO_VALIDO = r.text(i, "CODRE");
             const db::Value orcada = r.value(i, "ORCADA_INICIAL_ANTERIOR");
@@ -368,7 +375,6 @@ struct TdmGeradorBimestral::Impl {
             ++I;
             passo(Medidor::Parte);
         }
-        t.saveToFile(arquivo(kArqReceita));
     }
 
     void GERA_RECEITA()
@@ -394,6 +400,7 @@ struct TdmGeradorBimestral::Impl {
             acumulaReceita(dm.ConexaoSeg.abre(), true);
             MOSTRA_STATUS(QStringLiteral("Balancete da Receita Exercicio ") + anoSeguinte(), STATUS_TXT);
         }
+        tabReceita->saveToFile(arquivo(kArqReceita));
         escreveReceita();
     }
 
@@ -420,10 +427,9 @@ struct TdmGeradorBimestral::Impl {
     void escreveReceita()
     {
         iniciaEscrita(QStringLiteral("Gerando o Arquivo CVS da Receita"));
-        auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO"));
-        mem::Table &t = *t_p;
-        auto nao_p = carrega(kArqRecNao, camposRecNao());
-        mem::Table &nao = *nao_p;
+        mem::Table &t = *tabReceita;
+        t.setOrder(QStringLiteral("CODIGO"));
+        mem::Table &nao = *tabRecNao;
         if (t.isEmpty()) {
             STATUS_TXT = QStringLiteral("3");
         } else {
@@ -443,8 +449,8 @@ struct TdmGeradorBimestral::Impl {
         MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Receita"), STATUS_TXT);
         nao.saveToFile(arquivo(kArqRecNao));
 
-        auto log_p = carrega(kArqRecNao, camposRecNao(), QStringLiteral("CODIGO"));
-        mem::Table &log = *log_p;
+        mem::Table &log = nao;
+        log.setOrder(QStringLiteral("CODIGO"));
         if (!log.isEmpty()
             && pergunta(QStringLiteral("Existem Receitas Que Não Serão Importadas Automáticamente!\rEssas Receitas Terão Que "
                                        "Ser Cadastradas Manualmente!\r\rDeseja Visualizar o Relatório Com Essas Receitas e "
@@ -458,8 +464,8 @@ struct TdmGeradorBimestral::Impl {
 
     void CRIA_TABELA_DESPESA()
     {
-        criaVazia(kArqDespesa, camposDespesa());
-        criaVazia(kArqDepNao, camposDepNao());
+        tabDespesa = vazia(kArqDespesa, camposDespesa());
+        tabDepNao = vazia(kArqDepNao, camposDepNao());
     }
 
     static QString corta3(const QString &s) { return s.left(3); }
@@ -589,16 +595,10 @@ struct TdmGeradorBimestral::Impl {
                                                          x.condSubfuncao, x.condEntidade));
         } mem::Table &r = *r_p;
         if (r.isEmpty()) {
-            if (x.construtor == Construtor::Fundeb) {
-                auto t_p = carrega(kArqDespesa, camposDespesa());
-                mem::Table &t = *t_p;
-                COPIA_FUNDEB_FM(t, x);
-                t.saveToFile(arquivo(kArqDespesa));
-            }
+            if (x.construtor == Construtor::Fundeb) COPIA_FUNDEB_FM(*tabDespesa, x);
             return;
         }
-        auto t_p = carrega(kArqDespesa, camposDespesa());
-        mem::Table &t = *t_p;
+        mem::Table &t = *tabDespesa;
         QString anterior;
         for (int i = 0; i < r.rowCount(); ++i) {
             QString campo = x.campoPadrao;
@@ -628,14 +628,10 @@ struct TdmGeradorBimestral::Impl {
                              {"VALOR4", r.value(i, "PAGO")}});
             }
         }
-        t.saveToFile(arquivo(kArqDespesa));
-        if (x.construtor == Construtor::Fundeb) {
-            COPIA_FUNDEB_FM(t, x);
-            t.saveToFile(arquivo(kArqDespesa));
-        }
+        if (x.construtor == Construtor::Fundeb) COPIA_FUNDEB_FM(t, x);
     }
 
-    int linhasDespesa() { return carrega(kArqDespesa, camposDespesa())->rowCount(); }
+    int linhasDespesa() { return tabDespesa->rowCount(); }
 
     void folha(Construtor c, const QList<Chamada> &chamadas, const QString &titulo)
     {
@@ -681,16 +677,17 @@ struct TdmGeradorBimestral::Impl {
         folha(Construtor::Salario, kFolhaSalario, QStringLiteral("Salario Educação"));
         MOSTRA_STATUS(QStringLiteral("Salário Educação - Exercício ") + ANO, QStringLiteral("1"));
 
+        tabDespesa->saveToFile(arquivo(kArqDespesa));
+
         escreveDespesa();
     }
 
     void escreveDespesa()
     {
         iniciaEscrita(QStringLiteral("Gerando o Arquivo CVS da Despesa"));
-        auto t_p = carrega(kArqDespesa, camposDespesa(), QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO;TIPO"));
-        mem::Table &t = *t_p;
-        auto nao_p = carrega(kArqDepNao, camposDepNao());
-        mem::Table &nao = *nao_p;
+        mem::Table &t = *tabDespesa;
+        t.setOrder(QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO;TIPO"));
+        mem::Table &nao = *tabDepNao;
         if (t.isEmpty()) {
             STATUS_TXT = QStringLiteral("3");
         } else {
@@ -720,8 +717,8 @@ struct TdmGeradorBimestral::Impl {
         passo(Medidor::Todos);
         MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Despesa"), STATUS_TXT);
 
-        auto log_p = carrega(kArqDepNao, camposDepNao(), QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO"));
-        mem::Table &log = *log_p;
+        mem::Table &log = nao;
+        log.setOrder(QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO"));
         if (!log.isEmpty()
             && pergunta(QStringLiteral("Existem Despesas Que Não Serão Importadas Automáticamente!\rEssas Despesas Terão Que "
                                        "Ser Cadastradas Manualmente!\r\rDeseja Visualizar o Relatório Com Essas Despesas e "
@@ -753,14 +750,14 @@ struct TdmGeradorBimestral::Impl {
         mem::Table rel(kArqRelReceita);
         rel.setFields(camposRelReceita());
         rel.open();
-        auto t_p = carrega(kArqReceita, camposReceita(), QStringLiteral("CODIGO"));
-        mem::Table &t = *t_p;
+        mem::Table &t = tabela(tabReceita, kArqReceita, camposReceita());
+        t.setOrder(QStringLiteral("CODIGO"));
         for (int i = 0; i < t.rowCount(); ++i) rel.appendRow(receitaComGrupo(t, i));
         rel.saveToFile(arquivo(kArqRelReceita));
         return rel.rowCount();
     }
 
-    int PREPARA_RELATORIO_DESPESA() { return carrega(kArqDespesa, camposDespesa())->rowCount(); }
+    int PREPARA_RELATORIO_DESPESA() { return tabela(tabDespesa, kArqDespesa, camposDespesa()).rowCount(); }
 
     // ---- entries, targets and files of the run -------------------------------------
 

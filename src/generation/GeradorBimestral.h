@@ -62,8 +62,11 @@ public:
     // failure (tests and tools; the program leaves it unset).
     void defineInterceptador(std::function<bool(const QByteArray &)> f) { m_interceptaLinha = std::move(f); }
 
-    // How the expense statements run: each one on the server, or DESPESA_NIVEL read
-    // once per database and the statements answered in memory (the default).
+    // How the statements run. Comandos, the reference: each statement as written, one
+    // by one on the server. Memoria (the default): DESPESA_NIVEL read once per
+    // database and the expense statements answered in memory, the revenue statement
+    // in its fast form, and a run for one entity asks the server for that entity's
+    // rows only. Both give the same file.
     enum class Execucao { Comandos, Memoria };
     void defineExecucao(Execucao e) { m_execucao = e; }
 

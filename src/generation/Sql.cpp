@@ -72,14 +72,18 @@ int ULTIMO_DIA_MES(int mes, int ano)
     return primeiroSeguinte.addDays(-1).day();
 }
 
-QString sqlReceita(const QString &filtroContas, bool anoSeguinte)
+QString sqlReceita(const QString &filtroContas, bool anoSeguinte, FormaReceita forma)
 {
+    // The date index is kept out of the deduction subquery in the fast form: with it,
+    // each group's sum walks the whole period's postings of every line.
+    const QString data = forma.rapida ? QStringLiteral("Z.DTLAN + 0") : QStringLiteral("Z.DTLAN");
     return QStringLiteral(
                "SELECT     RECDIS.EMPRESA AS EMPRESANOME, RECDIS.CONTA_SIOPE AS CODRE, A.NOME7 AS DESCRICAO,     "
                "SUM(A.ORCADA_ATUAL) AS ORCADA_INICIAL_ANTERIOR,     SUM(A.MES) AS REALIZADO_ANTERIOR FROM "
                "RECEITA_NIVEL(:DATAINI,:DATAFIM) A INNER JOIN RECDIS ON RECDIS.FICHA = A.FICHA  WHERE      "
                "(RECDIS.EXTRA = 'N') AND ")
-        + filtroContas + QStringLiteral("GROUP BY 1,2,3 ") + (anoSeguinte ? QStringLiteral("UNION ") : QStringLiteral("UNION ALL "))
+        + filtroContas + (forma.porEntidade ? QStringLiteral("AND (RECDIS.EMPRESA = :EMPRESA) ") : QString())
+        + QStringLiteral("GROUP BY 1,2,3 ") + (anoSeguinte ? QStringLiteral("UNION ") : QStringLiteral("UNION ALL "))
         + QStringLiteral(
               "SELECT A.EMPRESA AS EMPRESANOME, B.CONTA_SIOPE AS CODRE, T.NOMRE AS DESCRICAO, "
               "       (SUM(B.VALOR) * -1) AS ORCADA_INICIAL_ANTERIOR, "
@@ -89,12 +93,16 @@ QString sqlReceita(const QString &filtroContas, bool anoSeguinte)
               "         INNER JOIN RECDIS X ON X.FICHA = Z.FICHADEDUZ "
               "         WHERE Y.FICHA = A.FICHA AND "
               "               Z.FICHADEDUZ = B.FICHA AND "
-              "               Z.DTLAN >= :DATAINI AND "
-              "               Z.DTLAN <= :DATAFIM) * -1) AS REALIZADO_ANTERIOR "
+              "               ")
+        + data + QStringLiteral(" >= :DATAINI AND                ") + data
+        + QStringLiteral(
+              " <= :DATAFIM) * -1) AS REALIZADO_ANTERIOR "
               "FROM RECDIS A "
               "INNER JOIN RECORC_DEDUCOES B ON B.CODRE_REF = A.CODRE "
               "INNER JOIN RECDIS C ON C.FICHA = B.FICHA "
-              "INNER JOIN RECTAB T ON T.CODRE = A.CODRE "
+              "INNER JOIN RECTAB T ON T.CODRE = A.CODRE ")
+        + (forma.porEntidade ? QStringLiteral("WHERE A.EMPRESA = :EMPRESA ") : QString())
+        + QStringLiteral(
               "GROUP BY A.FICHA, B.FICHA, A.EMPRESA,B.CONTA_SIOPE, T.NOMRE "
               "ORDER BY 2  ");
 }

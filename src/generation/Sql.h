@@ -24,7 +24,15 @@ QString RETORNA_FILTROCONTAS_REF(const QString &estado);
 int ULTIMO_DIA_MES(int mes, int ano);
 
 // The revenue statement: "UNION ALL " for the current year, "UNION " for the next.
-QString sqlReceita(const QString &filtroContas, bool anoSeguinte);
+// The fast form returns the same rows sooner: the deduction subquery reaches the
+// postings through their lines only (no date index), and with `porEntidade` both
+// halves keep the rows of the entity bound as :EMPRESA. The plain form is the
+// reference the fast one is compared with.
+struct FormaReceita {
+    bool rapida = false;
+    bool porEntidade = false;
+};
+QString sqlReceita(const QString &filtroContas, bool anoSeguinte, FormaReceita forma = {});
 
 // Pre-check statements (counts).
 QString sqlPreReceita(const QString &filtroContas);

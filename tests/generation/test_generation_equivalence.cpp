@@ -1,9 +1,12 @@
-// The expense statements answered in memory must give the same CSV file, byte for
-// byte, as the statements run one by one on the server. Checked on databases drawn
+// The in-memory run (expense statements answered in memory, the revenue statement
+// in its fast form, one entity filtered by the server) must give the same CSV file,
+// byte for byte, as the reference statements run one by one on the server. Checked
+// on databases drawn
 // at random: lines with random subfunctions, categories, sources (some empty),
 // education types, SIOPE fields (some unknown), other functions and
 // extra-budgetary lines; categories split under a second code and used by lines
-// and commitments; amounts with fractions of a cent; the entity's state drawn.
+// and commitments; amounts with fractions of a cent; the entity's state drawn;
+// revenue deductions collected over the year.
 #include "GenerationFixture.h"
 #include "TestSupport.h"
 
@@ -60,6 +63,8 @@ QMap<QString, qint64> formas(const QString &banco)
                                      "AND D.FONTE_STN IN ('1.113.0000', '1.116.0040')"},
         {"unknown SIOPE_ID", "SELECT COUNT(*) FROM DESDIS D WHERE D.FUNCAO = '12' AND D.SIOPE_ID IS NOT NULL AND "
                              "NOT EXISTS (SELECT 1 FROM SIOPE_TIPO M WHERE M.SIOPE_ID = D.SIOPE_ID)"},
+        {"deduction postings", "SELECT COUNT(*) FROM RECEIT Z INNER JOIN RECORC_DEDUCOES B ON B.FICHA = Z.FICHADEDUZ "
+                               "INNER JOIN RECDIS A ON A.FICHA = Z.FICHA AND A.CODRE = B.CODRE_REF"},
         {"ties with different fields", "SELECT COUNT(*) FROM DESDIS A INNER JOIN DESDIS B ON B.SUBFUNCAO = A.SUBFUNCAO "
                                        "AND B.CATEC = A.CATEC AND B.FICHA > A.FICHA WHERE A.FUNCAO = '12' AND B.FUNCAO = '12' "
                                        "AND COALESCE(A.SIOPE_ID, 0) <> COALESCE(B.SIOPE_ID, 0)"}};
@@ -95,7 +100,7 @@ TEST(GenerationEquivalence, MemoryAndStatementsAgreeOnRandomDatabases)
         const QString inst = dir.path() + "/ZELT_8";
         const QMap<QString, qint64> f = formas(inst + "/CIDADES/PORTO_ALVORADA/ARQ2019/ZELT2019.FDB");
         for (const char *forma : {"split commitments", "split lines", "sub-cent amounts", "FO lines without a field",
-                                     "unknown SIOPE_ID", "ties with different fields"})
+                                     "unknown SIOPE_ID", "ties with different fields", "deduction postings"})
             EXPECT_GT(f.value(QString::fromLatin1(forma)), 0) << forma << ", seed " << semente;
         for (const QString &k : f.keys())
             if (k.startsWith("state ")) estados.insert(k);

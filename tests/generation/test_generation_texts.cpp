@@ -137,4 +137,13 @@ TEST(GenerationTexts, BuilderConditionsAndStatements)
 
     EXPECT_TRUE(sqlReceita("X ", false).contains("GROUP BY 1,2,3 UNION ALL SELECT A.EMPRESA"));
     EXPECT_TRUE(sqlReceita("X ", true).contains("GROUP BY 1,2,3 UNION SELECT A.EMPRESA"));
+    // The reference form lets the deduction subquery use the date index; the fast
+    // form keeps it out, and for one entity binds it in both halves.
+    EXPECT_TRUE(sqlReceita("X ", false).contains("Z.DTLAN >= :DATAINI AND                Z.DTLAN <= :DATAFIM)"));
+    EXPECT_FALSE(sqlReceita("X ", false).contains(":EMPRESA"));
+    const QString rapida = sqlReceita("X ", true, {true, true});
+    EXPECT_TRUE(rapida.contains("Z.DTLAN + 0 >= :DATAINI AND                Z.DTLAN + 0 <= :DATAFIM)")) << rapida.toStdString();
+    EXPECT_TRUE(rapida.contains("X AND (RECDIS.EMPRESA = :EMPRESA) GROUP BY 1,2,3 UNION SELECT")) << rapida.toStdString();
+    EXPECT_TRUE(rapida.contains("WHERE A.EMPRESA = :EMPRESA GROUP BY A.FICHA")) << rapida.toStdString();
+    EXPECT_FALSE(sqlReceita("X ", false, {true, false}).contains(":EMPRESA"));
 }
