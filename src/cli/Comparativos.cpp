@@ -7,7 +7,7 @@
 #include "Despesa.h"
 #include "Exportacao.h"
 #include "Receita.h"
-#include "Relatorios.h"
+#include "TdmRelatorios.h"
 
 #include "DataAccess.h"
 #include "ErrorHandler.h"

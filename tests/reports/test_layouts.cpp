@@ -3,7 +3,7 @@
 // protected rows, "Original", copy/rename/delete, ".RTM" files byte for byte, a
 // failed save rolled back, the footer labels added once, and file names made safe.
 
-#include "Relatorios.h"
+#include "TdmRelatorios.h"
 
 #include "DataAccess.h"
 #include "Database.h"
@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,15 @@ public:
     db::Connection &conn() { return dm->Conexao.abre(); }
     void sql(const QString &s, const QList<QPair<QString, db::Value>> &p = {}) { conn().execute(s, p); }
     pcasp::Tabela consulta(const QString &s) { return pcasp::consulta(conn(), s); }
+    // Statements only the database's owner may run (changes of structure).
+    void comoDono(const QString &s)
+    {
+        db::ConnectParams p;
+        p.database = cidade + QStringLiteral("ARQ2019/ZELT2019.FDB");
+        db::Connection c;
+        c.open(p);
+        c.execute(s);
+    }
 
     QTemporaryDir dir;
     QString raiz, cidade;
@@ -206,8 +216,8 @@ TEST(Layouts, PadroesZeroUmDoisEscolha)
         EXPECT_TRUE(e.message().contains(QStringLiteral("Primeiro, Segundo"))) << e.message();
     }
     // A damaged stream stops the print with the engine's error.
-    demo().sql(QStringLiteral("UPDATE RB_RELATORIOS SET LAYOUT = :L, PADRAO = 'N' WHERE NOME = 'Segundo'"),
-               {{QStringLiteral("L"), QByteArray("SZRL garbage")}});
+    demo().sql(QStringLiteral("UPDATE RB_RELATORIOS SET PADRAO = 'N' WHERE NOME = 'Primeiro'"));
+    demo().sql(QStringLiteral("UPDATE RB_RELATORIOS SET LAYOUT = :L WHERE NOME = 'Segundo'"), {{QStringLiteral("L"), QByteArray("SZRL garbage")}});
     EXPECT_THROW(semJanelas.CarregarLayoutPadrao(kForm, kComp, r), rep::Error);
 }
 
@@ -370,7 +380,7 @@ TEST(Layouts, GravacaoQueFalhaVoltaAtras)
 {
     fixture({{QStringLiteral("Um"), QStringLiteral("N")}, {QStringLiteral("Dois"), QStringLiteral("N")}});
     Demo &d = demo();
-    d.sql(QStringLiteral("ALTER TABLE RB_RELATORIOS ADD CONSTRAINT CK_TESTE_NOME CHECK (NOME <> 'PROIBIDO')"));
+    d.comoDono(QStringLiteral("ALTER TABLE RB_RELATORIOS ADD CONSTRAINT CK_TESTE_NOME CHECK (NOME <> 'PROIBIDO')"));
     std::deque<std::optional<QString>> nomes{QStringLiteral("PROIBIDO")};
     GerenciadorLayouts g(*d.dm, kForm, kComp, respostas(nomes));
     g.le();
@@ -387,7 +397,7 @@ TEST(Layouts, GravacaoQueFalhaVoltaAtras)
     d.ui.mensagens.clear();
     EXPECT_FALSE(g.ok());
     EXPECT_EQ(d.ui.textos(), QStringList{kMsgErroOk});
-    d.sql(QStringLiteral("ALTER TABLE RB_RELATORIOS DROP CONSTRAINT CK_TESTE_NOME"));
+    d.comoDono(QStringLiteral("ALTER TABLE RB_RELATORIOS DROP CONSTRAINT CK_TESTE_NOME"));
 }
 
 TEST(Layouts, RodapeUmaVezPorRelatorio)
@@ -405,14 +415,14 @@ TEST(Layouts, RodapeUmaVezPorRelatorio)
     for (int i = 0; i < 3; ++i) s.CarregarLayoutPadrao(kForm, kComp, r);
     EXPECT_EQ(r.pageFooter.items.size(), 4u);
     EXPECT_EQ(r.pageFooter.height, 10.0);
-    const rep::Item &sis = r.pageFooter.item(kRotuloRodapeSistema);
+    const rep::Item &sis = r.item(kRotuloRodapeSistema);
     EXPECT_EQ(sis.text, kLinhaProduto + QStringLiteral("siope - 1.2.3.4 - 1)"));
     EXPECT_EQ(sis.top, 7.0);
     EXPECT_EQ(sis.font.size, 8.0);
     EXPECT_GT(sis.width, 20);  // sized to its text
-    EXPECT_EQ(r.pageFooter.item(kRotuloRodapeUsuario).text, QStringLiteral("Usuário: MASTER"));
-    EXPECT_EQ(r.pageFooter.item(kRotuloRodapeUsuario).left, 140.0);
-    EXPECT_EQ(r.pageFooter.item(kRotuloRodapeDataHora).top, 10.0);
+    EXPECT_EQ(r.item(kRotuloRodapeUsuario).text, QStringLiteral("Usuário: MASTER"));
+    EXPECT_EQ(r.item(kRotuloRodapeUsuario).left, 140.0);
+    EXPECT_EQ(r.item(kRotuloRodapeDataHora).top, 10.0);
     // Without the flag nothing is added.
     d.sql(QStringLiteral("UPDATE CADCLI SET DATAHORAREL = 'N'"));
     rep::Report limpo = layoutCom(QStringLiteral("EMBUTIDO"));
@@ -431,4 +441,39 @@ TEST(Layouts, NomeDeArquivo)
         {" /*/ ", "Relatorio"},
     };
     for (const auto &[nome, esperado] : casos) EXPECT_EQ(nomeArquivoLayout(QString::fromUtf8(nome)), QString::fromUtf8(esperado)) << nome;
+}
+
+TEST(Layouts, LinhaDeComandoImprimeComOPadraoGuardado)
+{
+    // Two defaults for the expense report: a script cannot be asked, so it stops naming them.
+    fixture({});
+    Demo &d = demo();
+    for (const QString &nome : {QStringLiteral("Municipal"), QStringLiteral("Secretaria")})
+        d.sql(QStringLiteral("INSERT INTO RB_RELATORIOS (PASTA, CODIGO, NOME, TIPO, MODIFICADO, LAYOUT, FORMULARIO, COMPONENTE, PADRAO) "
+                             "VALUES (0, 0, :NOME, 1, CURRENT_TIMESTAMP, :LAYOUT, 'FRMCONSOLIDACAODESPESACAT1', 'RELATORIO', 'S')"),
+              {{QStringLiteral("NOME"), nome}, {QStringLiteral("LAYOUT"), layoutCom(nome).save()}});
+    QTemporaryDir tmp;
+    const QString csv = tmp.filePath(QStringLiteral("despesa.csv"));
+    auto roda = [&] {
+        QProcess p;
+        p.setProgram(QStringLiteral(SIOPE_CLI));
+        p.setArguments({QStringLiteral("despesa"), QStringLiteral("--instalacao"), d.raiz, QStringLiteral("--usuario"), QStringLiteral("MASTER"),
+                        QStringLiteral("--codigo"), QStringLiteral("0001"), QStringLiteral("--de"), QStringLiteral("01/01/2019"),
+                        QStringLiteral("--ate"), QStringLiteral("31/12/2019"), QStringLiteral("--nivel"), QStringLiteral("Entidade"),
+                        QStringLiteral("--csv"), csv});
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    d.dm->Conexao.fecha();  // the command line opens the file itself
+    auto [codigo, erro] = roda();
+    EXPECT_NE(codigo, 0);
+    EXPECT_TRUE(erro.contains(QStringLiteral("Municipal, Secretaria"))) << erro;
+    // One default: it prints with it.
+    d.sql(QStringLiteral("UPDATE RB_RELATORIOS SET PADRAO = 'N' WHERE NOME = 'Secretaria'"));
+    d.dm->Conexao.fecha();
+    std::tie(codigo, erro) = roda();
+    EXPECT_EQ(codigo, 0) << erro;
+    EXPECT_TRUE(QFileInfo::exists(csv));
 }

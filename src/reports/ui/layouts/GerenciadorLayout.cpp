@@ -81,8 +81,8 @@ TFRelatorio::TFRelatorio(shell::Tdm &dm, const QString &formulario, const QStrin
     lvRelatorios->setHeaderLabels({QStringLiteral("Nome do Relatório"), QStringLiteral("Data/Hora"), QStringLiteral("Padrão")});
     lvRelatorios->setRootIsDecorated(false);
     lvRelatorios->setUniformRowHeights(true);
-    lvRelatorios->setColumnWidth(0, 230);
-    lvRelatorios->setColumnWidth(1, 120);
+    lvRelatorios->setColumnWidth(0, 200);
+    lvRelatorios->setColumnWidth(1, 115);
     lvRelatorios->header()->setStretchLastSection(true);
     esq->addWidget(lvRelatorios, 1);
 

@@ -5,7 +5,7 @@
 // TFRelatorioImp that asks which default to print with, and the store of the
 // desktop program that opens them.
 
-#include "Relatorios.h"
+#include "TdmRelatorios.h"
 
 #include "ReportLayout.h"
 

@@ -1,4 +1,4 @@
-#include "Relatorios.h"
+#include "TdmRelatorios.h"
 
 #include "ReportLayout.h"
 
