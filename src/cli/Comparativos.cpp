@@ -7,6 +7,7 @@
 #include "Despesa.h"
 #include "Exportacao.h"
 #include "Receita.h"
+#include "TdmRelatorios.h"
 
 #include "DataAccess.h"
 #include "ErrorHandler.h"
@@ -201,7 +202,8 @@ int comparativoDespesa(const QStringList &args)
             }
             o.filtroPadronizado = todos;
         }
-        LayoutEmbutido store(ui);
+        // The stored default layout prints here too, so a user's layout comes out of scripts.
+        layouts::TdmRelatorios store(dm);
         PlanoDespesa plano;
         if (auto r = preparaDespesa(dm, ui, store, o, nomeGrupo(dm, o.grupo), layoutDespesa(), plano)) return recusa(ui, *r);
         ResultadoDespesa res;
@@ -254,7 +256,8 @@ int comparativoReceita(const QStringList &args)
         dm.defineUsuario(sessao.usuario, sessao.codigo);
         const QString mascara = mascaraReceita(dm.consulta(QStringLiteral("SELECT MASCARA_RECEITA FROM CADCLI")).valor(0, 0).toString());
         if (auto r = aplicaMascarasReceita(o, dm.ANO.toInt(), mascara)) return recusa(ui, *r);
-        LayoutEmbutido store(ui);
+        // The stored default layout prints here too, so a user's layout comes out of scripts.
+        layouts::TdmRelatorios store(dm);
         PlanoReceita plano;
         if (auto r = preparaReceita(dm, ui, store, o, nomeGrupo(dm, o.grupo), nivelReceitaDaSessao(dm), layoutReceita(), plano))
             return recusa(ui, *r);

@@ -136,7 +136,7 @@ void aplicaCabecalho(rep::Report &r, const Cabecalho &c, const QString &rotuloGr
     }
 }
 
-void LayoutEmbutido::AbrirGerenciadorLayout(const QString &, const QString &, rep::Report &)
+void LayoutEmbutido::AbrirGerenciadorLayout(const QString &, const QString &, rep::Report &, const rep::DataSource *)
 {
     m_ui.mensagem(kMsgGerenciadorIndisponivel, QStringLiteral("Layout"), shell::Icone::Informacao, shell::Botao::Ok);
 }

@@ -5,6 +5,7 @@
 // way a run's rows become a laid-out document.
 
 #include "Filtros.h"
+#include "LayoutStore.h"
 
 #include "Report.h"
 #include "ReportLayout.h"
@@ -78,23 +79,15 @@ Cabecalho leCabecalho(db::Connection &conn, int entidadeCabecalho, const QString
 // Puts the header texts into the layout's header items and the signature band.
 void aplicaCabecalho(rep::Report &r, const Cabecalho &c, const QString &rotuloGrupo);
 
-// Where a report's layout comes from. The first implementation keeps the built-in
-// layout; a store of layouts in the database replaces it later.
-class ILayoutStore {
-public:
-    virtual ~ILayoutStore() = default;
-    // Replaces `relatorio` with the stored default layout of the window's report,
-    // when there is one; returns whether it did.
-    virtual bool CarregarLayoutPadrao(const QString &formulario, const QString &componente, rep::Report &relatorio) = 0;
-    // Lets the user edit, choose or restore the layout.
-    virtual void AbrirGerenciadorLayout(const QString &formulario, const QString &arquivo, rep::Report &relatorio) = 0;
-};
+// Where a report's layout comes from: the store of layouts in the database
+// (layouts::TdmRelatorios), or the built-in layout alone.
+using layouts::ILayoutStore;
 
 class LayoutEmbutido : public ILayoutStore {
 public:
     explicit LayoutEmbutido(shell::IUserInterface &ui) : m_ui(ui) {}
     bool CarregarLayoutPadrao(const QString &, const QString &, rep::Report &) override { return false; }
-    void AbrirGerenciadorLayout(const QString &, const QString &, rep::Report &) override;
+    void AbrirGerenciadorLayout(const QString &, const QString &, rep::Report &, const rep::DataSource * = nullptr) override;
 
 private:
     shell::IUserInterface &m_ui;

@@ -1,6 +1,9 @@
 #include "JanelasComparativos.h"
 
 #include "Pesquisas.h"
+#include "GerenciadorLayout.h"
+
+#include "DataSource.h"
 
 #include "AguardeVista.h"
 #include "Dialogos.h"
@@ -175,7 +178,7 @@ JanelaComparativo::JanelaComparativo(shell::Tdm &dm, const QString &nome, ILayou
 {
     setObjectName(nome);
     if (!m_store) {
-        m_storeProprio = std::make_unique<LayoutEmbutido>(dm.ui);
+        m_storeProprio = std::make_unique<RelatoriosJanelas>(dm, this);
         m_store = m_storeProprio.get();
     }
     m_ano = dm.ANO.toInt();
@@ -824,13 +827,23 @@ void TfrmconsolidacaoDespesaCat1::ImprimirClick()
                 *cab = cabecalhoDespesa(c, plano, pasta);
             }))
             return;
+        ultimoResultado = res;
         mostra(montaDespesa(plano, *res, *cab), agrupamentoDespesa(plano, res->query2));
     } catch (...) {
         shell::ui::trataExcecao(std::current_exception());
     }
 }
 
-void TfrmconsolidacaoDespesaCat1::LayoutClick() { m_store->AbrirGerenciadorLayout(objectName(), QString(), Relatorio); }
+void TfrmconsolidacaoDespesaCat1::LayoutClick()
+{
+    try {
+        std::optional<rep::TableSource> dados;
+        if (ultimoResultado) dados.emplace(ultimoResultado->query2);
+        m_store->AbrirGerenciadorLayout(objectName(), QString(), Relatorio, dados ? &*dados : nullptr);
+    } catch (...) {
+        shell::ui::trataExcecao(std::current_exception());
+    }
+}
 
 // --- revenue
 
@@ -951,12 +964,22 @@ void TfrmconsolidacaocomparaReceita::ImprimirClick()
                 *cab = cabecalhoReceita(c, plano, pasta);
             }))
             return;
+        ultimoResultado = res;
         mostra(montaReceita(plano, *res, *cab), agrupamentoReceita(plano, res->query2));
     } catch (...) {
         shell::ui::trataExcecao(std::current_exception());
     }
 }
 
-void TfrmconsolidacaocomparaReceita::LayoutClick() { m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio2); }
+void TfrmconsolidacaocomparaReceita::LayoutClick()
+{
+    try {
+        std::optional<rep::TableSource> dados;
+        if (ultimoResultado) dados.emplace(ultimoResultado->query2);
+        m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio2, dados ? &*dados : nullptr);
+    } catch (...) {
+        shell::ui::trataExcecao(std::current_exception());
+    }
+}
 
 }  // namespace reports::ui

@@ -127,6 +127,8 @@ public:
     QPushButton *btnLimpar, *btnClassificacao;
     comparativos::NiveisAgrupamento niveis;
     rep::Report Relatorio;
+    // The rows of the last print: the layout manager shows layouts with them.
+    std::shared_ptr<comparativos::ResultadoDespesa> ultimoResultado;
 
     comparativos::OpcoesDespesa opcoes() const;
     void ImprimirClick() override;
@@ -144,6 +146,7 @@ public:
     QGroupBox *pnTipo;
     rep::Report relatorio2;
     int NIVEL_RECEITA;
+    std::shared_ptr<comparativos::ResultadoReceita> ultimoResultado;
 
     comparativos::OpcoesReceita opcoes() const;
     void ImprimirClick() override;
