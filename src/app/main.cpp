@@ -2,6 +2,7 @@
 // session's user:  siope --usuario NOME --codigo CODIGO [--instalacao PASTA]
 
 #include "Aplicacao.h"
+#include "Designer.h"
 #include "Dialogos.h"
 #include "Idioma.h"
 #include "GerarBimestral.h"
@@ -80,6 +81,8 @@ int main(int argc, char **argv)
         // Brazilian amounts and dates.
         generation::ImpressaoGeracaoPreview preview(&principal, rep::zoomDoIni(cfg.arquivoZelt()), shell::ui::localeBr());
         generation::ui::TfrmGerarBimestral::defineImpressao(&preview);
+        // Any preview with its rows offers the layout designer.
+        rep::defineEditorLayout(&designer::editaLayout);
         // A run stopped by records without their relationship offers the editor that relates them.
         generation::ui::TfrmPendencias::defineEditor([&dm](const generation::Pendencia &p, QWidget *pai) {
             const auto tipo = p.tipo == generation::TipoPendencia::Receita   ? siope::TipoRelacionamento::Receita
