@@ -19,6 +19,15 @@ using designer::Juncao;
 
 namespace {
 
+// Whether the layout has an item of that name (const: findItem is not).
+bool tem(const rep::Report &r, const QString &nome)
+{
+    for (const rep::Band *b : r.bands())
+        if (b->findItem(nome))
+            return true;
+    return false;
+}
+
 ItemRef ref(const Editor &e, const QString &nome)
 {
     for (int b = 0; b < e.bandCount(); ++b)
@@ -113,7 +122,7 @@ TEST(Designer, EachEditUndoesRedoesAndSurvivesTheStream)
              EXPECT_EQ(r.summary.items[size_t(primeiroTotalDe(r))].resetGroup, r.groups.front().name);
          }},
         {"rename", 1, [](Editor &e) { ASSERT_TRUE(e.defineItem({ref(e, "lblTotal")}, "name", QStringLiteral("lblTotalGeral"))); },
-         [](const rep::Report &r) { EXPECT_NE(r.findItem("lblTotalGeral"), nullptr); }},
+         [](const rep::Report &r) { EXPECT_TRUE(tem(r, "lblTotalGeral")); }},
         {"add", 1, [](Editor &e) { e.adiciona(bandIndex(e, "Sumario"), rep::ItemKind::Field, QPointF(10.3, 2.2)); },
          [](const rep::Report &r) {
              const rep::Item &i = r.summary.items.back();
@@ -127,7 +136,7 @@ TEST(Designer, EachEditUndoesRedoesAndSurvivesTheStream)
              e.removeSelecao();
              EXPECT_TRUE(e.selecao().empty());
          },
-         [](const rep::Report &r) { EXPECT_EQ(r.findItem("lblTotal"), nullptr); EXPECT_EQ(r.findItem("linTotal"), nullptr); }},
+         [](const rep::Report &r) { EXPECT_FALSE(tem(r, "lblTotal")); EXPECT_FALSE(tem(r, "linTotal")); }},
         {"band height, visibility, break field", 3,
          [](Editor &e) {
              ASSERT_TRUE(e.defineBanda(bandIndex(e, "Sumario"), "height", 30.0));

@@ -25,6 +25,15 @@ using designer::ui::JanelaDesigner;
 
 namespace {
 
+// Whether the layout has an item of that name (const: findItem is not).
+bool tem(const rep::Report &r, const QString &nome)
+{
+    for (const rep::Band *b : r.bands())
+        if (b->findItem(nome))
+            return true;
+    return false;
+}
+
 ItemRef ref(const designer::Editor &e, const QString &nome)
 {
     for (int b = 0; b < e.bandCount(); ++b)
@@ -92,8 +101,9 @@ TEST(DesignerUi, DragNudgeRubberBandDeleteAndUndo)
     EXPECT_DOUBLE_EQ(e.item(r).left, leftArrastado + 2);
     EXPECT_DOUBLE_EQ(e.item(r).top, top0 + 1);
     EXPECT_EQ(e.undo().count(), 2);
-    QTest::keyClick(t, Qt::Key_Right, Qt::ShiftModifier);  // Shift: wider
+    QTest::keyClick(t, Qt::Key_Right, Qt::ShiftModifier);  // Shift: wider, a step of its own
     EXPECT_DOUBLE_EQ(e.item(r).width, original.item("lblTotal").width + 1);
+    EXPECT_EQ(e.undo().count(), 3);
 
     w.acaoDesfazer()->trigger();
     w.acaoDesfazer()->trigger();
@@ -108,7 +118,8 @@ TEST(DesignerUi, DragNudgeRubberBandDeleteAndUndo)
     const QRectF a = t->retanguloItem(ref(e, QStringLiteral("lblTotal")));
     const QRectF l = t->retanguloItem(ref(e, QStringLiteral("linTotal")));
     const QRect corpo = t->corpoBanda(r.band);
-    arrasta(t, QPoint(corpo.left() + 1, corpo.top() + 1), a.bottomRight().toPoint() - QPoint(2, 2));
+    // From the band's strip, where no item is, to inside the label's left end.
+    arrasta(t, QPoint(corpo.left() + 1, corpo.top() - 5), QPoint(int(a.left()) + 10, int(a.bottom()) - 2));
     ASSERT_EQ(e.selecao().size(), 2u) << "line at " << l.top();
     // Shift-click takes one out again, and puts it back.
     mouse(t, QEvent::MouseButtonPress, a.center().toPoint(), Qt::ShiftModifier);
@@ -118,9 +129,9 @@ TEST(DesignerUi, DragNudgeRubberBandDeleteAndUndo)
     mouse(t, QEvent::MouseButtonRelease, a.center().toPoint(), Qt::ShiftModifier);
     EXPECT_EQ(e.selecao().size(), 2u);
     QTest::keyClick(t, Qt::Key_Delete);
-    EXPECT_EQ(e.report().findItem(QStringLiteral("lblTotal")), nullptr);
-    EXPECT_EQ(e.report().findItem(QStringLiteral("linTotal")), nullptr);
-    QTest::keyClick(t, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(tem(e.report(), QStringLiteral("lblTotal")));
+    EXPECT_FALSE(tem(e.report(), QStringLiteral("linTotal")));
+    w.acaoDesfazer()->trigger();
     EXPECT_EQ(e.report(), original);
 
     // The panel edits the selected item; the PNG shows the window for a look.

@@ -298,7 +298,7 @@ double Editor::encaixa(double v) const
     return std::round(v / grade) * grade;
 }
 
-void Editor::mudaItens(const QString &texto, std::vector<std::pair<ItemRef, rep::Item>> depois, Juncao juncao)
+void Editor::mudaItens(const QString &texto, std::vector<std::pair<ItemRef, rep::Item>> depois, Juncao juncao, int serie)
 {
     std::vector<std::pair<ItemRef, rep::Item>> antes;
     bool igual = true;
@@ -309,7 +309,7 @@ void Editor::mudaItens(const QString &texto, std::vector<std::pair<ItemRef, rep:
     if (igual || depois.empty())
         return;
     m_undo.push(new ComandoItens(*this, texto, std::move(antes), std::move(depois), juncao,
-                                 juncao == Juncao::Arrasto ? m_serieArrasto : 0));
+                                 juncao == Juncao::Arrasto ? m_serieArrasto : serie));
 }
 
 void Editor::move(const std::vector<ItemRef> &itens, double dx, double dy, Juncao juncao)
@@ -383,8 +383,9 @@ void Editor::toque(int dx, int dy, bool redimensionar, double passo)
         }
         depois.emplace_back(r, i);
     }
+    // Moving and resizing by keys are separate steps, each merging its own run.
     mudaItens(redimensionar ? QStringLiteral("Redimensionar") : QStringLiteral("Mover"), std::move(depois),
-              Juncao::Toque);
+              Juncao::Toque, redimensionar ? 1 : 0);
 }
 
 bool Editor::defineItem(const std::vector<ItemRef> &itens, const QString &nome, const QVariant &valor)
@@ -485,7 +486,10 @@ QString Editor::nomeLivre(const QString &prefixo) const
 {
     for (int n = 1;; ++n) {
         const QString nome = prefixo + QString::number(n);
-        if (!m_report.findItem(nome))
+        bool usado = false;
+        for (const rep::Band *b : m_report.bands())
+            usado = usado || b->findItem(nome);
+        if (!usado)
             return nome;
     }
 }

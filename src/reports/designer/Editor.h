@@ -106,7 +106,7 @@ signals:
     void selecaoMudou();
 
 private:
-    void mudaItens(const QString &texto, std::vector<std::pair<ItemRef, rep::Item>> depois, Juncao juncao);
+    void mudaItens(const QString &texto, std::vector<std::pair<ItemRef, rep::Item>> depois, Juncao juncao, int serie = 0);
     double encaixa(double v) const;
 
     rep::Report m_report;
