@@ -1,5 +1,5 @@
 // The layout designer on the expense comparative layout: opening it (window built
-// and first painted), a drag (mouse moves, each repainted), and undoing a hundred
+// and first painted), a drag (mouse moves, each painted), and undoing a hundred
 // edits. Prints milliseconds; runs offscreen.
 //   build/bench/reports/bench_designer
 
@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -54,16 +55,22 @@ int main(int argc, char **argv)
 
         auto &e = w->editor();
         auto *tela = w->tela();
-        const designer::ItemRef r{int(e.bandCount()) - 2, 0};
+        // A label of the page header, in view; each move painted into a screen-sized image.
+        const designer::ItemRef r{1, int(e.band(1).items.size()) - 1};
+        const double antes = e.item(r).left;
         const QPoint de = tela->retanguloItem(r).center().toPoint();
+        QImage tela1(1200, 800, QImage::Format_ARGB32_Premultiplied);
+        auto pinta = [&] { tela->render(&tela1, QPoint(), QRegion(0, 0, 1200, 800)); };
         t.restart();
         mouse(tela, QEvent::MouseButtonPress, de);
         for (int k = 1; k <= 100; ++k) {
             mouse(tela, QEvent::MouseMove, de + QPoint(k * 3, k % 7));
-            tela->repaint();
+            pinta();
         }
         mouse(tela, QEvent::MouseButtonRelease, de + QPoint(300, 2));
         arrasto.push_back(double(t.nsecsElapsed()) / 1e6 / 100);
+        if (rodada == 0)
+            std::printf("drag moved the item %.1f mm in %d undo step(s)\n", e.item(r).left - antes, e.undo().count());
 
         // A hundred edits of different items, then all undone and the view repainted.
         int feitos = 0;
@@ -77,7 +84,7 @@ int main(int argc, char **argv)
         for (int k = 0; k < 100; ++k)
             e.undo().undo();
         desfazerModelo.push_back(double(t.nsecsElapsed()) / 1e6);
-        tela->repaint();
+        pinta();
         desfazer.push_back(double(t.nsecsElapsed()) / 1e6);
         for (int k = 0; k < 100; ++k)
             e.undo().redo();
@@ -86,7 +93,7 @@ int main(int argc, char **argv)
         // user pressing Ctrl+Z a hundred times sees it.
         for (int k = 0; k < 100; ++k) {
             e.undo().undo();
-            tela->repaint();
+            pinta();
         }
         if (rodada == 0)
             std::printf("undo one at a time with a repaint each: %.2f ms per step\n", double(t.nsecsElapsed()) / 1e6 / 100);

@@ -481,7 +481,7 @@ JanelaDesigner::JanelaDesigner(const rep::Report &layout, const rep::DataSource 
     : QDialog(parent), m_editor(layout), m_dados(dados), m_salvo(layout)
 {
     setObjectName(QStringLiteral("JanelaDesigner"));
-    setWindowTitle(QStringLiteral("Desenho do relatório - %1").arg(layout.documentTitle.isEmpty() ? layout.name : layout.documentTitle));
+    setWindowTitle(QStringLiteral("Desenho do relatório - %1[*]").arg(layout.documentTitle.isEmpty() ? layout.name : layout.documentTitle));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
     m_tela = new Tela(m_editor);
@@ -587,6 +587,7 @@ JanelaDesigner::JanelaDesigner(const rep::Report &layout, const rep::DataSource 
     m_status = new QStatusBar;
     m_status->setSizeGripEnabled(false);
     auto *posicao = new QLabel;
+    posicao->setMinimumWidth(320);
     m_status->addPermanentWidget(posicao);
     connect(m_tela, &Tela::posicao, posicao, &QLabel::setText);
 
