@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
-        const rep::Report report = rep::Report::load(bytes);
+        rep::Report report = rep::Report::load(bytes);
         const QByteArray saved = report.save();
         if (rep::Report::load(saved).save() != saved)
             std::abort();
