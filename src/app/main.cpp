@@ -2,9 +2,11 @@
 // session's user:  siope --usuario NOME --codigo CODIGO [--instalacao PASTA]
 
 #include "Aplicacao.h"
+#include "Designer.h"
 #include "Dialogos.h"
 #include "Idioma.h"
 #include "GerarBimestral.h"
+#include "GerenciadorLayout.h"
 #include "ImpressaoGeracaoPreview.h"
 #include "Preview.h"
 #include "Inicio.h"
@@ -80,6 +82,10 @@ int main(int argc, char **argv)
         // Brazilian amounts and dates.
         generation::ImpressaoGeracaoPreview preview(&principal, rep::zoomDoIni(cfg.arquivoZelt()), shell::ui::localeBr());
         generation::ui::TfrmGerarBimestral::defineImpressao(&preview);
+        // Any preview with its rows offers the layout designer.
+        rep::defineEditorLayout(&designer::editaLayout);
+        // "Alterar" in the layout manager edits the chosen layout in the same designer.
+        reports::ui::TFRelatorio::defineDesigner(&designer::editaLayout);
         // A run stopped by records without their relationship offers the editor that relates them.
         generation::ui::TfrmPendencias::defineEditor([&dm](const generation::Pendencia &p, QWidget *pai) {
             const auto tipo = p.tipo == generation::TipoPendencia::Receita   ? siope::TipoRelacionamento::Receita

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, the main project with -DSIOPE_FUZZ=ON) and
 # runs each for FUZZ_SECONDS (default 300). Exits non-zero when a target crashes,
 # leaks memory past the limit or hangs.
-# Usage: tools/fuzz/run.sh [packet|filter|layout]...
+# Usage: tools/fuzz/run.sh [packet|filter|layout|report]...
 #   FUZZ_BUILD_DIR (build-fuzz), FUZZ_JOBS (2), FUZZ_FINDINGS (tools/fuzz/findings),
 #   FUZZ_SEED and FUZZ_RUNS (a repeatable run)
 # Seeds are tools/fuzz/seeds/<target>; a crash found here belongs there as a
@@ -13,7 +13,7 @@ root=$(cd "$here/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-300}
 findings=${FUZZ_FINDINGS:-$here/findings}
-targets=${*:-packet filter layout}
+targets=${*:-packet filter layout report}
 
 command -v clang++ >/dev/null || { echo "clang++ is needed (apt-get install clang libclang-rt-dev)" >&2; exit 1; }
 launcher=""
@@ -35,16 +35,19 @@ for t in $targets; do
     # chains) that small inputs cannot reach.
     case $t in
         packet) maxlen=1048576 ;;
-        layout) maxlen=262144 ;;
+        layout|report) maxlen=262144 ;;
         *) maxlen=8192 ;;
     esac
     dict=""
+    # The report stream also starts from the stored samples of the built-in layouts.
+    extra=""
+    [ "$t" = report ] && extra="$root/tests/reports/layouts"
     [ -f "$here/$t.dict" ] && dict="-dict=$here/$t.dict"
     echo "== fuzz_$t for ${seconds}s"
     # FUZZ_SEED and FUZZ_RUNS make a run repeatable (the smoke run of the tests): the
     # same seed walks the same inputs, and a cap on the runs keeps a faster machine
     # from going further than the run that passed.
-    "$build/tools/fuzz/fuzz_$t" "$corpus" "$here/seeds/$t" $dict -max_len=$maxlen -max_total_time="$seconds" \
+    "$build/tools/fuzz/fuzz_$t" "$corpus" "$here/seeds/$t" $extra $dict -max_len=$maxlen -max_total_time="$seconds" \
         ${FUZZ_SEED:+-seed=$FUZZ_SEED} ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/$t-" -print_final_stats=1 || status=1
 done
 exit $status

@@ -6,6 +6,7 @@
 #include "Value.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace mem {
 class Table;
@@ -19,6 +20,8 @@ public:
     virtual int rowCount() const = 0;
     virtual int fieldIndex(const QString &name) const = 0;  // -1 when absent; any case
     virtual db::Value value(int row, int field) const = 0;
+    // The fields by name, for the designer's lists; empty when the source cannot tell.
+    virtual QStringList fieldNames() const { return {}; }
 };
 
 // The rows of an in-memory table in its current view (order and filter).
@@ -28,6 +31,7 @@ public:
     int rowCount() const override;
     int fieldIndex(const QString &name) const override;
     db::Value value(int row, int field) const override;
+    QStringList fieldNames() const override;
 
 private:
     const mem::Table &m_table;

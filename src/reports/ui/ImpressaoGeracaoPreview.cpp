@@ -1,7 +1,9 @@
 #include "ImpressaoGeracaoPreview.h"
 
 #include "Preview.h"
+#include "DataSource.h"
 #include "RelatoriosGeracao.h"
+#include "Table.h"
 
 namespace generation {
 
@@ -22,7 +24,14 @@ void ImpressaoGeracaoPreview::imprime(const PedidoRelatorio &pedido)
     case RelatorioGeracao::RelLog: opcoes.nomeSugerido = QStringLiteral("SIOPE - Receitas não importadas"); break;
     case RelatorioGeracao::RelLogDesp: opcoes.nomeSugerido = QStringLiteral("SIOPE - Despesas não importadas"); break;
     }
-    rep::imprimeDocumento(montaRelatorio(pedido, layout), opcoes, m_parent);
+    // The rows stay loaded while the preview is open: its "Layout..." lays them out again.
+    rep::Report relatorio = layoutRelatorio(pedido.relatorio);
+    aplicaLegendas(relatorio, pedido);
+    mem::Table tabela(nomeRelatorio(pedido.relatorio));
+    tabela.loadFromFile(pedido.arquivo);
+    tabela.setOrder(pedido.ordem);
+    const rep::TableSource fonte(tabela);
+    rep::imprimeRelatorio(relatorio, &fonte, opcoes, m_parent, layout);
 }
 
 }  // namespace generation

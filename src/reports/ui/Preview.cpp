@@ -34,7 +34,15 @@ namespace rep {
 namespace {
 constexpr int kGap = 12;  // px around and between pages
 constexpr int kMinZoom = 10, kMaxZoom = 400;
+
+EditorLayout &editorLayout()
+{
+    static EditorLayout editor;
+    return editor;
+}
 }  // namespace
+
+void defineEditorLayout(EditorLayout editor) { editorLayout() = std::move(editor); }
 
 int zoomDoIni(const QString &zeltIni)
 {
@@ -159,6 +167,10 @@ PreviewDialog::PreviewDialog(Document doc, int zoom, QWidget *parent) : QDialog(
     connect(m_search, &QLineEdit::returnPressed, this, &PreviewDialog::search);
     auto *find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { m_search->setFocus(); m_search->selectAll(); });
+    bar->addSeparator();
+    m_layout = bar->addAction(tr("Layout..."), this, &PreviewDialog::editaLayout);
+    m_layout->setToolTip(tr("Alterar o layout deste relatório e visualizá-lo de novo"));
+    m_layout->setVisible(false);
 
     m_view = new PageView(m_doc);
     m_scroll = new QScrollArea(this);
@@ -320,6 +332,36 @@ bool PreviewDialog::findNext(const QString &text)
     return false;
 }
 
+void PreviewDialog::defineFonte(const DataSource *dados, const LayoutOptions &opcoes)
+{
+    m_dados = dados;
+    m_opcoesLayout = opcoes;
+    m_layout->setVisible(dados && editorLayout());
+}
+
+void PreviewDialog::editaLayout()
+{
+    if (!m_dados || !editorLayout())
+        return;
+    Report layout = *m_doc.report;
+    if (!editorLayout()(this, layout, m_dados))
+        return;
+    try {
+        Document novo = layoutReport(layout, m_dados, m_opcoesLayout);
+        const int zoom = this->zoom();
+        m_doc = std::move(novo);
+        m_hitPage = m_hitBand = 0;
+        m_hitItem = -1;
+        m_lastSearch.clear();
+        m_view->setHighlight(-1, QRectF());
+        m_page->setRange(1, std::max(m_doc.pageCount(), 1));
+        setZoom(zoom);
+        goToPage(0);
+    } catch (const Error &e) {
+        QMessageBox::warning(this, windowTitle(), e.message());
+    }
+}
+
 void PreviewDialog::savePdf(const QString &path) { writePdf(m_doc, path, pdfOptions); }
 
 void PreviewDialog::askSavePdf()
@@ -393,13 +435,18 @@ void PreviewDialog::print()
 
 // ---------------------------------------------------------------- print routine
 
-void imprimeDocumento(Document doc, const OpcoesImpressao &opcoes, QWidget *parent)
+namespace {
+
+void mostraDocumento(Document doc, const OpcoesImpressao &opcoes, QWidget *parent, const DataSource *dados,
+                     const LayoutOptions &layout)
 {
     if (!opcoes.arquivo.trimmed().isEmpty()) {
         writePdf(doc, opcoes.arquivo, opcoes.pdf);
         return;
     }
     PreviewDialog dialog(std::move(doc), opcoes.zoom, parent);
+    if (dados)
+        dialog.defineFonte(dados, layout);
     dialog.pdfOptions = opcoes.pdf;
     dialog.fileNameHint = opcoes.nomeSugerido;
     if (dialog.pdfOptions.author.isEmpty())
@@ -408,10 +455,17 @@ void imprimeDocumento(Document doc, const OpcoesImpressao &opcoes, QWidget *pare
     dialog.exec();
 }
 
+}  // namespace
+
+void imprimeDocumento(Document doc, const OpcoesImpressao &opcoes, QWidget *parent)
+{
+    mostraDocumento(std::move(doc), opcoes, parent, nullptr, {});
+}
+
 void imprimeRelatorio(const Report &report, const DataSource *data, const OpcoesImpressao &opcoes, QWidget *parent,
                       const LayoutOptions &layout)
 {
-    imprimeDocumento(layoutReport(report, data, layout), opcoes, parent);
+    mostraDocumento(layoutReport(report, data, layout), opcoes, parent, data, layout);
 }
 
 }  // namespace rep

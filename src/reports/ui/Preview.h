@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -18,10 +19,17 @@ class QScrollArea;
 class QSpinBox;
 class QStatusBar;
 class QAction;
+class QToolBar;
 
 namespace rep {
 
 class DataSource;
+
+// Opens a layout editor on `layout` over the rows of `dados`; true when the user
+// saved the edited layout into `layout`. The program sets it (the designer sits
+// above this library); while unset the preview offers no "Layout...".
+using EditorLayout = std::function<bool(QWidget *parent, Report &layout, const DataSource *dados)>;
+void defineEditorLayout(EditorLayout editor);
 
 // The preview zoom from ZELT.INI: the key "ZOOM" of "PARAMINDIVIDUAL" when that
 // section exists (default 120); 120 otherwise or when the value is not a number.
@@ -73,6 +81,11 @@ public:
     // file name.
     QString defaultPdfName() const;
     QStatusBar *statusBar() const { return m_status; }
+    // The rows the document was laid out from: with them (and an editor set) the
+    // preview offers "Layout...", whose edits lay this preview out again. The
+    // source must outlive the dialog.
+    void defineFonte(const DataSource *dados, const LayoutOptions &opcoes = {});
+    QAction *layoutAction() const { return m_layout; }
     QAction *firstPageAction() const { return m_first; }
     QAction *previousPageAction() const { return m_previous; }
     QAction *nextPageAction() const { return m_next; }
@@ -89,8 +102,12 @@ private:
     void updateStatus();
     void askSavePdf();
     void search();
+    void editaLayout();
 
     Document m_doc;
+    const DataSource *m_dados = nullptr;
+    LayoutOptions m_opcoesLayout;
+    QAction *m_layout = nullptr;
     PageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
     QSpinBox *m_page = nullptr;
