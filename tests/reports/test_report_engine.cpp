@@ -1,4 +1,5 @@
 #include "DataSource.h"
+#include "Fonts.h"
 #include "Format.h"
 #include "ReportLayout.h"
 #include "Paint.h"
@@ -9,8 +10,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGlyphRun>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -563,6 +566,55 @@ double difference(const QImage &a, const QImage &b, double *differing)
     const double n = double(a.width()) * a.height();
     *differing = double(off) / n;
     return total / n / 3;
+}
+
+// The shaping short cut places every text exactly where the shaper would: the same
+// glyphs at the same positions, and the same width as the metrics the layout uses.
+TEST(ReportRendering, ShapingShortCutMatchesTheShaper)
+{
+    const QStringList texts{
+        QStringLiteral("1.234.567,89"), QStringLiteral("-0,01"), QStringLiteral("FICHA  CODIGO"),
+        QStringLiteral("Nome do nível 12, grupo 4095 da classificação orçamentária"),  // "fi" is a ligature
+        QStringLiteral("EDUCAÇÃO INFANTIL - PRÉ-ESCOLA (ª º °)"), QStringLiteral("  espaços   no meio e nas pontas  "),
+        QStringLiteral("office fluff affine"), QStringLiteral("Ñandú — “aspas” €"), QStringLiteral("x"), QString()};
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(23622);  // 600 dpi
+    device.setDotsPerMeterY(23622);
+    for (const bool bold : {false, true}) {
+        rep::FontSpec spec;
+        spec.size = 7;
+        spec.bold = bold;
+        const QFont font = rep::makeFont(spec, spec.size);
+        const rep::CharShaper shaper(font, &device);
+        EXPECT_GT(shaper.coveredCount(), 100);
+        for (const QString &t : texts) {
+            SCOPED_TRACE(t.toStdString());
+            double w = -1;
+            if (rep::referenceShaper(spec).advance(t, &w)) {
+                EXPECT_EQ(w, rep::referenceMetrics(spec).horizontalAdvance(t));
+            }
+            QList<quint32> glyphs;
+            QList<QPointF> positions;
+            if (!shaper.shape(t, QPointF(10, 20), glyphs, positions)) {
+                EXPECT_TRUE(t.contains(QStringLiteral("Ñandú"))) << "only texts outside the fonts' common characters";
+                continue;
+            }
+            QTextLayout layout(t, font, &device);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e6);
+            layout.endLayout();
+            QList<quint32> expectedGlyphs;
+            QList<QPointF> expectedPositions;
+            for (const QGlyphRun &run : layout.glyphRuns()) {
+                expectedGlyphs += run.glyphIndexes();
+                for (const QPointF &p : run.positions())
+                    expectedPositions << p - QPointF(0, line.ascent()) + QPointF(10, 20);
+            }
+            EXPECT_EQ(glyphs, expectedGlyphs);
+            EXPECT_EQ(positions, expectedPositions);
+        }
+    }
 }
 
 TEST(ReportRendering, PagesMatchTheirReferenceImages)

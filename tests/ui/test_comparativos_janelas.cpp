@@ -9,7 +9,10 @@
 
 #include "Paint.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -136,4 +139,105 @@ TEST(JanelasComparativos, PesquisasLigamOTextoDigitado)
     f.grab().save(pastaCapturas() + QStringLiteral("/pesquisa_fonte_stn.png"));
     TFLocalizaEmpGrupo g(*s.dm);
     EXPECT_EQ(g.tabela.rowCount(), 3);
+}
+
+TEST(JanelasComparativos, FonteSTNInvalidaNoExercicioEmVermelho)
+{
+    InstalacaoDemo inst;
+    inst.sql({QStringLiteral("INSERT INTO FONTE_STN (FONTE_STN, NOME, ANO_INICIO, ANO_FIM) VALUES ('1.410.0111', 'Só 2019', 2019, NULL)"),
+              QStringLiteral("INSERT INTO FONTE_STN (FONTE_STN, NOME, ANO_INICIO, ANO_FIM) VALUES ('1.550.0000', 'Desde 2020', 2019, NULL)")});
+    SessaoDemo s(inst);
+    // Year, code, drawn white on red. A selected red row takes the selection colour.
+    const struct {
+        int ano;
+        const char *codigo;
+        bool vermelha;
+    } casos[] = {{2020, "1.410.0111", true}, {2020, "1.550.0000", false}, {2018, "1.410.0111", false},
+                 {2018, "1.550.0000", false}};
+    for (const auto &c : casos) {
+        TFrmFonteSTN f(s.dm->Conexao.abre(), c.ano);
+        f.resize(700, 1200);
+        f.show();
+        const int linha = f.tabela.find(QStringLiteral("FONTE_STN"), QString::fromLatin1(c.codigo));
+        ASSERT_GT(linha, 0) << c.codigo;
+        const QModelIndex i = f.grid->model()->index(linha, 0);
+        f.grid->scrollTo(i);
+        const QRect r = f.grid->visualRect(i);
+        const QImage img = f.grid->viewport()->grab().toImage();
+        const QColor fundo = img.pixelColor(r.left() + 2, r.center().y());
+        EXPECT_EQ(fundo == QColor(Qt::red), c.vermelha) << c.ano << " " << c.codigo << " " << fundo.name().toStdString();
+        if (c.vermelha) {
+            f.grab().save(pastaCapturas() + QStringLiteral("/pesquisa_fonte_stn_2020.png"));
+            f.grid->selectRow(linha);
+            const QImage sel = f.grid->viewport()->grab().toImage();
+            EXPECT_EQ(sel.pixelColor(r.left() + 2, r.center().y()), QColor(247, 222, 156));
+        }
+    }
+}
+
+// "Cancelar" of the wait window stops the report's statement on the server. The
+// print is made to wait for a row another connection holds locked (the expense
+// report sets its commitment flag on CADCLI inside its own transaction), so it can
+// only come back early by being cancelled.
+TEST(JanelasComparativos, CancelarInterrompeAConsultaNoServidor)
+{
+    InstalacaoDemo inst;
+    SessaoDemo s(inst);
+    Caixas caixas;
+    Captura cap;
+    db::ConnectParams p;
+    p.database = inst.banco();
+    db::Connection outra;
+    outra.open(p);
+    auto trava = std::make_unique<db::Transaction>(outra, db::TransactionOptions::readWrite());
+    db::Query(*trava, QStringLiteral("UPDATE CADCLI SET RD_DESPESANIVEL = RD_DESPESANIVEL")).execute();
+
+    TfrmconsolidacaoDespesaCat1 j(*s.dm);
+    j.show();
+    j.DATAINICIAL->setText(QStringLiteral("01012019"));
+    j.DATAFINAL->setText(QStringLiteral("31122019"));
+    j.defineNivel(0, QStringLiteral("Entidade"));
+
+    // Click "Cancelar" once the report's statement waits on the server.
+    bool clicou = false, esperando = false;
+    QTimer sonda;
+    sonda.setInterval(50);
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (clicou) return;
+        db::Transaction tr(outra, db::TransactionOptions::report());
+        db::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                       "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'CADCLI'"));
+        q.execute();
+        esperando = q.next() && q.value(0).toString().toInt() > 0;
+        if (!esperando) return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = w->findChild<QPushButton *>(QStringLiteral("btnCancelarAguarde")); b && b->isVisible()) {
+                w->grab().save(pastaCapturas() + QStringLiteral("/comparativo_aguarde_cancelar.png"));
+                clicou = true;
+                b->click();
+            }
+    });
+    // Should the cancel not reach the server, the lock goes after a while and the
+    // print finishes: the test then fails instead of hanging.
+    bool soltou = false;
+    QTimer::singleShot(30000, [&] {
+        soltou = true;
+        trava.reset();
+    });
+    sonda.start();
+    QElapsedTimer relogio;
+    relogio.start();
+    j.btnImprimir->click();
+    sonda.stop();
+    EXPECT_TRUE(clicou);
+    EXPECT_FALSE(soltou);
+    EXPECT_LT(relogio.elapsed(), 25000);
+    EXPECT_EQ(cap.documentos, 0);
+    EXPECT_TRUE(caixas.textos().isEmpty()) << caixas.textos().join(u'|');
+    EXPECT_TRUE(j.isEnabled());
+
+    // With the row free again the same window prints.
+    trava.reset();
+    j.btnImprimir->click();
+    EXPECT_EQ(cap.documentos, 1) << caixas.textos().join(u'|');
 }

@@ -3,6 +3,8 @@
 #include "Fonts.h"
 
 #include <QFile>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QHash>
 #include <QVarLengthArray>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QPdfWriter>
 
 #include <cmath>
+#include <memory>
 
 namespace rep {
 
@@ -20,29 +23,148 @@ namespace {
 
 QRectF toDevice(const QRectF &mm, double k) { return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k); }
 
-// Fonts resolved once per item design for a run of pages, not once per placed item.
+// A text the per-character shaper does not cover, shaped once per run of pages:
+// its glyph runs from the start of its baseline, and its reference width.
+struct ShapedText {
+    QList<QGlyphRun> runs;
+    double referenceWidth = 0;
+};
+
+// Fonts resolved once per font design for a run of pages, not once per placed item.
 struct FontEntry {
-    QFont font;
-    const QFontMetricsF *reference;
+    FontSpec spec;
+    QFont font;                       // scaled for the device
+    const QFontMetricsF *reference;   // what the layout measured with
+    std::shared_ptr<const CharShaper> shaper;           // on the device
+    const CharShaper *referenceShaper = nullptr;
+    QHash<QString, ShapedText> shaped;
+};
+
+// Texts wait here and go out as one glyph run per font and colour: the PDF writer
+// then opens one text object for many items instead of one each. A shape drawn over
+// waiting text sends it out first, so what covers what does not change.
+class TextBatches {
+public:
+    struct Batch {
+        QRawFont font;
+        QColor color;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    Batch &batch(const QRawFont &font, const QColor &color, const QRectF &area)
+    {
+        m_area = m_area.isNull() ? area : m_area.united(area);
+        for (Batch &b : m_batches)
+            if (b.color == color && b.font == font)
+                return b;
+        m_batches.push_back({font, color, {}, {}});
+        return m_batches.back();
+    }
+    void flushUnder(QPainter &p, const QRectF &r)
+    {
+        if (!m_batches.empty() && m_area.intersects(r.adjusted(-1, -1, 1, 1)))
+            flush(p);
+    }
+    void flush(QPainter &p)
+    {
+        for (const Batch &b : m_batches) {
+            if (b.glyphs.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(b.font);
+            run.setGlyphIndexes(b.glyphs);
+            run.setPositions(b.positions);
+            p.setPen(b.color);
+            p.drawGlyphRun(QPointF(), run);
+        }
+        m_batches.clear();
+        m_area = QRectF();
+    }
+
+private:
+    std::vector<Batch> m_batches;
+    QRectF m_area;
 };
 
 class PaintCache {
 public:
-    PaintCache(const QPainter &p, double k) : m_k(k), m_dpi(p.device() ? p.device()->logicalDpiY() : 96.0) {}
-    double k() const { return m_k; }
-    const FontEntry &font(const Item &it)
+    PaintCache(const QPainter &p, double k)
+        : m_k(k), m_dpi(p.device() ? p.device()->logicalDpiY() : 96.0), m_device(p.device())
     {
-        auto found = m_fonts.find(&it);
-        if (found != m_fonts.end())
-            return *found;
-        // Point sizes are resolved with the device's DPI; scale them to our px/mm.
-        return *m_fonts.insert(&it, {makeFont(it.font, it.font.size * (m_k * 25.4) / m_dpi), &referenceMetrics(it.font)});
     }
+    double k() const { return m_k; }
+    const QPaintDevice *device() const { return m_device; }
+    FontEntry &font(const Item &it)
+    {
+        auto found = m_byItem.find(&it);
+        if (found != m_byItem.end())
+            return **found;
+        const FontSpec &spec = it.font;
+        const QString key = spec.family + u'|' + QString::number(spec.size) + u'|' + QChar(spec.bold ? u'b' : u'-') +
+                            QChar(spec.italic ? u'i' : u'-') + QChar(spec.underline ? u'u' : u'-');
+        std::shared_ptr<FontEntry> &entry = m_byKey[key];
+        if (!entry) {
+            entry = std::make_shared<FontEntry>();
+            entry->spec = spec;
+            // Point sizes are resolved with the device's DPI; scale them to our px/mm.
+            entry->font = makeFont(spec, spec.size * (m_k * 25.4) / m_dpi);
+            entry->reference = &referenceMetrics(spec);
+            entry->referenceShaper = &referenceShaper(spec);
+            if (m_device)
+                entry->shaper = CharShaper::of(entry->font, m_device);
+        }
+        m_byItem.insert(&it, entry.get());
+        return *entry;
+    }
+    TextBatches &batches() { return m_batches; }
 
 private:
     double m_k, m_dpi;
-    QHash<const Item *, FontEntry> m_fonts;
+    const QPaintDevice *m_device;
+    QHash<QString, std::shared_ptr<FontEntry>> m_byKey;
+    QHash<const Item *, FontEntry *> m_byItem;
+    TextBatches m_batches;
 };
+
+bool hasControls(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() < 0x20)
+            return true;
+    return false;
+}
+
+const ShapedText &shapedText(FontEntry &f, const QString &text, const QPaintDevice *device)
+{
+    auto it = f.shaped.find(text);
+    if (it != f.shaped.end())
+        return *it;
+    if (f.shaped.size() > 20000)  // a long report of distinct names: keep the memory bounded
+        f.shaped.clear();
+    ShapedText s;
+    s.referenceWidth = f.reference->horizontalAdvance(text);
+    QTextLayout layout(text, f.font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        const QPointF start(line.x(), line.y() + line.ascent());
+        s.runs = layout.glyphRuns();
+        for (QGlyphRun &run : s.runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &pt : positions)
+                pt -= start;
+            run.setPositions(positions);
+        }
+    } else {
+        layout.endLayout();
+    }
+    return *f.shaped.insert(text, std::move(s));
+}
 
 // Text is placed from the reference metrics the layout measured with, so lines
 // and alignment are the same on every device; it is clipped only when it overflows.
@@ -51,7 +173,7 @@ void paintText(QPainter &p, const PlacedItem &pi, const QRectF &r, PaintCache &c
     const Item &it = *pi.item;
     if (pi.text.isEmpty() && pi.lines.isEmpty())
         return;
-    const FontEntry &f = cache.font(it);
+    FontEntry &f = cache.font(it);
     const double toDevice = 25.4 / kReferenceDpi * cache.k();
     const double ascent = f.reference->ascent() * toDevice;
     const double height = (f.reference->ascent() + f.reference->descent()) * toDevice;
@@ -68,19 +190,29 @@ void paintText(QPainter &p, const PlacedItem &pi, const QRectF &r, PaintCache &c
         else if (it.alignment & Qt::AlignBottom)
             y = r.bottom() - used;
     }
-    p.setFont(f.font);
-    p.setPen(it.font.color);
     bool clipped = used > r.height() + 0.5;
     struct Placed {
         const QString *text;
         QPointF at;
+        const ShapedText *shaped;  // null: the per-character shaper places it
     };
     QVarLengthArray<Placed, 4> placed;
+    // Underlines and control characters keep the painter's own text path.
+    bool direct = it.font.underline || !f.shaper || !f.shaper->rawFont().isValid();
     for (qsizetype n = 0; n < count; ++n, y += step) {
         const QString &line = multi ? pi.lines[n] : pi.text;
         if (line.isEmpty())
             continue;
-        const double w = f.reference->horizontalAdvance(line) * toDevice;
+        double width = 0;
+        const ShapedText *shaped = nullptr;
+        if (hasControls(line)) {
+            direct = true;
+            width = f.reference->horizontalAdvance(line);
+        } else if (!f.referenceShaper->advance(line, &width)) {
+            shaped = &shapedText(f, line, cache.device());
+            width = shaped->referenceWidth;
+        }
+        const double w = width * toDevice;
         double x = r.left();
         if (hAlign & Qt::AlignRight)
             x = r.right() - w;
@@ -88,16 +220,36 @@ void paintText(QPainter &p, const PlacedItem &pi, const QRectF &r, PaintCache &c
             x = r.left() + (r.width() - w) / 2;
         if (w > r.width() + 0.5)
             clipped = true;
-        placed.append({&line, QPointF(x, y + ascent)});
+        placed.append({&line, QPointF(x, y + ascent), shaped});
     }
-    if (clipped) {
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
+    if (clipped || direct) {
+        p.setFont(f.font);
+        p.setPen(it.font.color);
+        if (clipped) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+        }
+        for (const Placed &l : placed)
+            p.drawText(l.at, *l.text);
+        if (clipped)
+            p.restore();
+        return;
     }
-    for (const Placed &l : placed)
-        p.drawText(l.at, *l.text);
-    if (clipped)
-        p.restore();
+    TextBatches &batches = cache.batches();
+    for (const Placed &l : placed) {
+        if (!l.shaped) {
+            TextBatches::Batch &b = batches.batch(f.shaper->rawFont(), it.font.color, r);
+            if (f.shaper->shape(*l.text, l.at, b.glyphs, b.positions))
+                continue;
+        }
+        const ShapedText &shaped = l.shaped ? *l.shaped : shapedText(f, *l.text, cache.device());
+        for (const QGlyphRun &run : shaped.runs) {
+            TextBatches::Batch &b = batches.batch(run.rawFont(), it.font.color, r);
+            b.glyphs.append(run.glyphIndexes());
+            for (const QPointF &pt : run.positions())
+                b.positions.append(pt + l.at);
+        }
+    }
 }
 
 QPen penOf(const Item &it, double k)
@@ -123,6 +275,8 @@ void paintWith(QPainter &p, const Document &doc, int page, PaintCache &cache)
         for (const PlacedItem &pi : band.items) {
             const Item &it = *pi.item;
             const QRectF r = toDevice(pi.rect, k);
+            if (it.kind == ItemKind::Rectangle || it.kind == ItemKind::Line || it.kind == ItemKind::Image)
+                cache.batches().flushUnder(p, r);
             switch (it.kind) {
             case ItemKind::Rectangle:
                 p.setPen(penOf(it, k));
@@ -158,6 +312,7 @@ void paintWith(QPainter &p, const Document &doc, int page, PaintCache &cache)
             }
         }
     }
+    cache.batches().flush(p);
     p.restore();
 }
 

@@ -30,12 +30,17 @@ double lineHeightMm(const FontSpec &font) { return referencePxToMm(referenceMetr
 
 double textWidthMm(const QString &text, const FontSpec &font)
 {
-    return referencePxToMm(referenceMetrics(font).horizontalAdvance(text));
+    return referencePxToMm(referenceAdvance(font, text));
 }
 
 QStringList wrapText(const QString &text, const FontSpec &font, double widthMm)
 {
     const QFontMetricsF &fm = referenceMetrics(font);
+    const CharShaper &shaper = referenceShaper(font);
+    const auto advance = [&](const QString &s) {
+        double w = 0;
+        return shaper.advance(s, &w) ? w : fm.horizontalAdvance(s);
+    };
     const double limit = mmToReferencePx(widthMm);
     QStringList out;
     QString normalized = text;
@@ -44,16 +49,16 @@ QStringList wrapText(const QString &text, const FontSpec &font, double widthMm)
         QString line;
         for (QString word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
             const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-            if (fm.horizontalAdvance(candidate) <= limit) {
+            if (advance(candidate) <= limit) {
                 line = candidate;
                 continue;
             }
             if (!line.isEmpty())
                 out << line;
             // A word wider than the item is broken where it stops fitting.
-            while (word.size() > 1 && fm.horizontalAdvance(word) > limit) {
+            while (word.size() > 1 && advance(word) > limit) {
                 int n = int(word.size()) - 1;
-                while (n > 1 && fm.horizontalAdvance(word.left(n)) > limit)
+                while (n > 1 && advance(word.left(n)) > limit)
                     --n;
                 out << word.left(n);
                 word = word.mid(n);

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -32,6 +33,35 @@ void carrega(db::Connection &conn, mem::Table &t, const QString &sql, const QLis
     t.clearFields();
     t.loadFromQuery(q);
 }
+
+// Codes not valid for the fiscal year print white on red; the selected row keeps
+// the selection colour.
+class DelegadoFonteSTN : public DelegadoPesquisa {
+public:
+    DelegadoFonteSTN(const mem::Table &tabela, int ano, QObject *parent)
+        : DelegadoPesquisa(parent), m_tabela(tabela), m_ano(ano)
+    {
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override
+    {
+        const bool selecionada = opcao.state & (QStyle::State_Selected | QStyle::State_HasFocus);
+        if (selecionada || indice.row() >= m_tabela.rowCount() || m_tabela.fieldIndex(QStringLiteral("FONTE_STN")) < 0 ||
+            pcasp::FonteSTNValida(m_tabela.text(indice.row(), QStringLiteral("FONTE_STN")), m_ano)) {
+            DelegadoPesquisa::paint(p, opcao, indice);
+            return;
+        }
+        QStyleOptionViewItem o(opcao);
+        initStyleOption(&o, indice);
+        p->fillRect(o.rect, Qt::red);
+        o.backgroundBrush = Qt::NoBrush;
+        o.palette.setColor(QPalette::Text, Qt::white);
+        QStyledItemDelegate::paint(p, o, indice);
+    }
+
+private:
+    const mem::Table &m_tabela;
+    int m_ano;
+};
 
 }  // namespace
 
@@ -160,6 +190,7 @@ TFrmFonteSTN::TFrmFonteSTN(db::Connection &conn, int ano, QWidget *parent)
     connect(b, &QPushButton::clicked, this, &TFrmFonteSTN::Localizar);
     connect(editcodigo, &QLineEdit::returnPressed, this, &TFrmFonteSTN::Localizar);
     connect(Editnome, &QLineEdit::returnPressed, this, &TFrmFonteSTN::Localizar);
+    grid->setItemDelegate(new DelegadoFonteSTN(tabela, ano, grid));
     Localizar();
 }
 
