@@ -285,12 +285,6 @@ void Connection::close() noexcept
 {
     IAttachment *a = d->att.exchange(nullptr);
     if (!a) return;
-    // A cancel that found nothing running stays pending and the engine can spin on it
-    // while it detaches (seen after Ctrl-C at a question): withdraw it first.
-    {
-        Status pendente;
-        a->cancelOperation(&pendente, fb_cancel_disable);
-    }
     Status st;
     a->detach(&st);
     if (st.failed()) a->release();
