@@ -226,8 +226,11 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     cboSeparador->setToolTip(QStringLiteral("Separador decimal dos valores no arquivo CSV"));
     auto *lblSeparador = new QLabel(QStringLiteral("Se&parador decimal:"), this);
     lblSeparador->setBuddy(cboSeparador);
-    lChecks->addWidget(lblSeparador);
-    lChecks->addWidget(cboSeparador);
+    // A row of its own: beside the boxes it would widen the window on a scaled screen.
+    auto *lSeparador = new QHBoxLayout;
+    lSeparador->addWidget(lblSeparador);
+    lSeparador->addWidget(cboSeparador);
+    lSeparador->addStretch();
 
     lblStatus = new QLabel(QStringLiteral("..."), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -309,6 +312,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     corpo->addWidget(grpEntidade);
     corpo->addWidget(lblNota);
     corpo->addLayout(lChecks);
+    corpo->addLayout(lSeparador);
     corpo->addWidget(lblStatus);
     corpo->addWidget(lstStatus, 1);
     painelConferencia = new PainelConferencia(this);
