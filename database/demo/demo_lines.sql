@@ -19,8 +19,9 @@ INSERT INTO RECDIS VALUES (11, 4, '1718.05.31', '41718053100', 'N', NULL, 95000.
 /* The same SIOPE account in two entities: consolidated runs add them up. */
 INSERT INTO RECDIS VALUES (12, 1, '1321.00.11', '41321001100', 'N', NULL, 60000.00, '001', '000', 0, '001', '0001', 1, '1.001.0000');
 INSERT INTO RECDIS VALUES (13, 4, '1321.00.11', '41321001100', 'N', NULL, 15000.00, '103', '120', 0, '002', '1006', 1, '1.120.0000');
-/* Related to an account the SIOPE chart does not know: left-out list. */
-INSERT INTO RECDIS VALUES (14, 1, '1999.99.11', '41999991100', 'N', NULL, 45000.00, '001', '000', 0, '001', '0001', 1, '1.001.0000');
+/* Other revenue, related to the chart's catch-all account (tests relate it outside
+   the chart, to 41999991100, when they need a left-out line). */
+INSERT INTO RECDIS VALUES (14, 1, '1999.99.11', '47990000000', 'N', NULL, 45000.00, '001', '000', 0, '001', '0001', 1, '1.001.0000');
 /* Extra-budgetary: never reaches the SIOPE file, needs no relationship. */
 INSERT INTO RECDIS VALUES (15, 1, '1999.99.12', NULL, 'S', NULL, 0, '001', '000', 0, '001', '0001', 1, '1.001.0000');
 /* Deduction lines for the FUNDEB (RS deduction prefix 9510). */

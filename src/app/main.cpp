@@ -20,9 +20,11 @@
 #include "Session.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -106,6 +108,13 @@ int main(int argc, char **argv)
             encerraPorSinal(principal);
         });
         principal.showMaximized();
+        // Tests that signal the program wait for this file: the window is up and the
+        // handlers above are in place.
+        if (const QString pronto = qEnvironmentVariable("SIOPE_TESTE_ARQUIVO_PRONTO"); !pronto.isEmpty())
+            QTimer::singleShot(0, &principal, [pronto] {
+                QFile f(pronto);
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("pronto\n");
+            });
         const int r = app.exec();
         shell::ui::defineSessaoErros(nullptr, &ui);
         return r;

@@ -42,12 +42,27 @@ TEST(Cli, ExitStatusFollowsTheOutcome)
     Saida s = roda(QStringList{"gerar", "--bimestre", "6", "--saida", csv, "--separador-decimal", ","} + sessao);
     EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
     EXPECT_TRUE(s.erro.contains("Arquivos Gerados Com Sucesso!"));
-    EXPECT_TRUE(s.erro.contains("Resposta: Não"));  // the offers, answered without waiting
+    EXPECT_FALSE(s.erro.contains("Resposta:"));  // every account in the layouts: no left-out offer
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QFile g(QStringLiteral("%1/tests/generation/golden/b6_consolidado.csv").arg(qEnvironmentVariable("SIOPE_SOURCE_DIR")));
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), g.readAll());
+    // The file a new user makes first passes the check before sending with nothing to say.
+    {
+        QProcess p;
+        p.start(QStringLiteral(SIOPE_CLI), {"conferir", csv, "--instalacao", inst.pasta()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("Nenhum problema encontrado.")) << out.toStdString();
+    }
+
+    // Accounts outside the layouts: the offers, answered without waiting on a pipe.
+    for (int ano : {2019, 2020}) inst.sql(ano, testsupport::Demo::contasForaDosLeiautes());
+    s = roda(QStringList{"gerar", "--bimestre", "1", "--saida", csv, "--sem-despesas"} + sessao);
+    EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+    EXPECT_TRUE(s.erro.contains("Resposta: Não")) << s.erro.toStdString();
 
     // The four reports as PDF files, the offers answered Yes.
     const QString pasta = inst.pasta() + "/relatorios";

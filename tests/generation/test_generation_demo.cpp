@@ -123,6 +123,9 @@ TEST(GenerationDemo, HandCheckedLines)
 TEST(GenerationDemo, StatusListGaugesAndOffers)
 {
     Instalacao inst;
+    // The demo relates every account inside the layouts: two outside them give the
+    // left-out lists their offers.
+    for (int ano : {2019, 2020}) inst.sql(ano, testsupport::Demo::contasForaDosLeiautes());
     Instalacao::Opcoes o;
     o.imprimir = true;
     o.respostaOfertas = shell::Botao::Sim;
@@ -228,6 +231,7 @@ TEST(GenerationDemo, FailuresNeverLeaveAPartialFile)
     // A line that cannot be written: the run says it failed and keeps the old file.
     {
         Instalacao inst;
+        inst.sql(2019, testsupport::Demo::contasForaDosLeiautes());  // so a left-out list is made
         gravaAntigo(inst.saidaPadrao());
         int n = 0;
         Instalacao::Opcoes o;
@@ -471,12 +475,21 @@ TEST(GenerationDemo, HistoryKeptAndFoundOnTheNextRun)
     ASSERT_TRUE(r6.ok);
     EXPECT_EQ(r6.conferencia.conferencia.anterior, copia5);
 
-    // The demo's sixth bimester is clean but for the two accounts the demo relates
-    // outside the layouts on purpose (the left-out lists).
+    // The demo's sixth bimester, against its fifth, is clean.
     QStringList achados;
     for (const auto &a : r6.conferencia.conferencia.achados) achados << a.texto();
-    EXPECT_EQ(r6.conferencia.conferencia.erros(), 0) << achados.join('\n').toStdString();
-    ASSERT_EQ(achados.size(), 2) << achados.join('\n').toStdString();
-    EXPECT_TRUE(achados[0].contains("conta 4.19.99.99.11.00: Conta não existe no leiaute de receita")) << achados[0].toStdString();
-    EXPECT_TRUE(achados[1].contains("campo 14, conta 3.33.90.14.99.00: Conta não existe no leiaute de despesa")) << achados[1].toStdString();
+    EXPECT_TRUE(achados.isEmpty()) << achados.join('\n').toStdString();
+
+    // Accounts related outside the layouts are named by the check.
+    inst.sql(2019, testsupport::Demo::contasForaDosLeiautes());
+    inst.sql(2020, testsupport::Demo::contasForaDosLeiautes());
+    const auto fora = inst.gera(o);
+    ASSERT_TRUE(fora.ok);
+    achados.clear();
+    for (const auto &a : fora.conferencia.conferencia.achados) achados << a.texto();
+    EXPECT_EQ(fora.conferencia.conferencia.erros(), 0) << achados.join('\n').toStdString();
+    EXPECT_EQ(achados.filter("conta 4.19.99.99.11.00: Conta não existe no leiaute de receita").size(), 1)
+        << achados.join('\n').toStdString();
+    EXPECT_EQ(achados.filter("campo 14, conta 3.33.90.14.99.00: Conta não existe no leiaute de despesa").size(), 1)
+        << achados.join('\n').toStdString();
 }

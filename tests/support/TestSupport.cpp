@@ -56,6 +56,12 @@ QString Demo::yearDatabase(int year)
 
 QString Demo::pcaspDatabase() { return installation() + QStringLiteral("/TABDEF/TCE_PCASP.FDB"); }
 
+QStringList Demo::contasForaDosLeiautes()
+{
+    return {QStringLiteral("UPDATE RECDIS SET CONTA_SIOPE = '41999991100' WHERE FICHA = 14"),
+            QStringLiteral("UPDATE TABCATEC SET CONTA_SIOPE = '33390149900' WHERE CATEC = '3.3.90.14.00'")};
+}
+
 db::ConnectParams Demo::params(int year)
 {
     db::ConnectParams p;

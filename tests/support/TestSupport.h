@@ -3,6 +3,7 @@
 #include "Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport {
@@ -44,6 +45,10 @@ struct Demo {
     static QString yearDatabase(int year);
     static QString pcaspDatabase();
     static db::ConnectParams params(int year);
+    // Statements relating one revenue line and one expense category to accounts the
+    // demo's SIOPE charts lack (41999991100, 33390149900), for tests of the left-out
+    // lists, their offers and reports; run them on a copy's databases of both years.
+    static QStringList contasForaDosLeiautes();
 };
 
 }  // namespace testsupport

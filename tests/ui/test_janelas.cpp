@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -285,6 +286,77 @@ TEST_F(Janelas, ImprimirTravaAsExportacoes)
     EXPECT_TRUE(w.chDespesas->isChecked());  // stays checked
 }
 
+TEST_F(Janelas, GerarSeparadorDecimalLembradoEVerificado)
+{
+    const QString zelt = dm().cfg.arquivoZelt(), siope = dm().cfg.arquivoSiopeZelt();
+    const QString csv = inst.dir.filePath(QStringLiteral("separador.csv"));
+    const struct {
+        const char *zelt, *ultimo;  // ZELT.INI's key, the last run's (SIOPEZELT.INI); "": none
+        const char *mostrado;       // nullptr: none chosen, the run refused
+    } casos[] = {
+        {"", "", ","},  {".", "", "."}, {".", ",", ","}, {"0", "", nullptr}, {"", ";", nullptr},
+    };
+    for (const auto &c : casos) {
+        shell::gravaIni(zelt, QStringLiteral("SIOPE"), QStringLiteral("SEPARADOR_DECIMAL"), QString::fromUtf8(c.zelt));
+        shell::gravaIni(siope, QStringLiteral("SIOPE"), QStringLiteral("SEPARADOR_DECIMAL"), QString::fromUtf8(c.ultimo));
+        TfrmGerarBimestral w(dm());
+        w.show();
+        QApplication::processEvents();
+        const std::string nome = std::string(c.zelt) + "|" + c.ultimo;
+        EXPECT_EQ(w.cboSeparador->count(), 2);
+        if (c.mostrado) {
+            EXPECT_EQ(w.cboSeparador->currentText(), QString::fromUtf8(c.mostrado)) << nome;
+            continue;
+        }
+        EXPECT_EQ(w.cboSeparador->currentIndex(), -1) << nome;
+        w.cboReferencia->setCurrentIndex(0);
+        w.edCaminho->setText(csv);
+        caixas.feitas.clear();
+        w.btnGeraArqClick();
+        ASSERT_EQ(caixas.feitas.size(), 1) << nome;
+        const QString lido = QString::fromUtf8(*c.ultimo ? c.ultimo : c.zelt);
+        EXPECT_TRUE(caixas.feitas[0].texto.startsWith(QStringLiteral("Separador decimal inválido: \"") + lido + u'"'))
+            << caixas.feitas[0].texto;
+        EXPECT_FALSE(w.rodando());
+        EXPECT_EQ(w.focusWidget(), w.cboSeparador) << nome;
+    }
+    EXPECT_FALSE(QFile::exists(csv));
+
+    // A run with the point: amounts written with it, and the choice remembered.
+    shell::gravaIni(zelt, QStringLiteral("SIOPE"), QStringLiteral("SEPARADOR_DECIMAL"), QString());
+    shell::gravaIni(siope, QStringLiteral("SIOPE"), QStringLiteral("SEPARADOR_DECIMAL"), QString());
+    {
+        TfrmGerarBimestral w(dm());
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.cboSeparador->currentText(), QStringLiteral(","));
+        w.cboSeparador->setCurrentIndex(1);
+        w.cboReferencia->setCurrentIndex(0);
+        w.edCaminho->setText(csv);
+        w.chDespesas->setChecked(false);
+        caixas.resposta = shell::Botao::Nao;
+        QSignalSpy fim(&w, &TfrmGerarBimestral::geracaoTerminada);
+        w.btnGeraArqClick();
+        EXPECT_FALSE(w.cboSeparador->isEnabled());
+        ASSERT_TRUE(fim.wait(120000));
+        EXPECT_TRUE(fim.at(0).at(0).toBool()) << caixas.textos().join(u'|');
+        EXPECT_TRUE(w.cboSeparador->isEnabled());
+    }
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("^V;1;1;4\\.11\\.18\\.01\\.11\\.00;[^;]*;\\d+\\.\\d\\d;"),
+                                                  QRegularExpression::MultilineOption)))
+        << texto;
+    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral(";\\d+,\\d\\d"))));
+    EXPECT_EQ(shell::leIni(siope, QStringLiteral("SIOPE"), QStringLiteral("SEPARADOR_DECIMAL")), QStringLiteral("."));
+    TfrmGerarBimestral outra(dm());
+    outra.show();
+    QApplication::processEvents();
+    EXPECT_EQ(outra.cboSeparador->currentText(), QStringLiteral("."));
+    captura(&outra, QStringLiteral("gerar-separador"));
+}
+
 TEST_F(Janelas, GerarEntidadeECaminhoLembrado)
 {
     shell::gravaIni(dm().cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO"), QStringLiteral("/tmp/x.csv"));
@@ -404,11 +476,11 @@ TEST_F(Janelas, GeracaoNoBancoDemo)
     EXPECT_EQ(w->lblStatus->text(), QString());
     EXPECT_GT(QFileInfo(csv).size(), 0);
     EXPECT_EQ(shell::leIni(dm().cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")), csv);
-    // The check of the file under the status list: the demo's two left-out accounts and
-    // no fifth bimester in the history.
+    // The check of the file under the status list: no fifth bimester in the history,
+    // nothing else.
     EXPECT_TRUE(w->painelConferencia->isVisible());
-    EXPECT_EQ(w->painelConferencia->lblResumo->text(), QStringLiteral("Conferência do arquivo: 3 avisos."));
-    EXPECT_EQ(w->painelConferencia->lstAchados->topLevelItemCount(), 3);
+    EXPECT_EQ(w->painelConferencia->lblResumo->text(), QStringLiteral("Conferência do arquivo: 1 aviso."));
+    EXPECT_EQ(w->painelConferencia->lstAchados->topLevelItemCount(), 1);
     EXPECT_TRUE(w->painelConferencia->lblArquivos->text().contains(QStringLiteral("HISTORICO_SIOPE")));
     captura(&p, QStringLiteral("gerar-depois-da-geracao"));
 }

@@ -130,6 +130,7 @@ TEST_F(Relacionar, CadaTipoAbreComSeusTextos)
 TEST_F(Relacionar, PintaVazioENaoRelacionavel)
 {
     // 41999991100 is not in the demo chart; 9510 deductions carry accounts of the chart.
+    inst.sql(testsupport::Demo::contasForaDosLeiautes());
     inst.sql({"UPDATE RECDIS SET CONTA_SIOPE = NULL WHERE FICHA = 2"});
     auto j = abre(TipoRelacionamento::Receita);
     auto *m = j->gridAtual()->model();

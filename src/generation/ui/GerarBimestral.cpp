@@ -12,6 +12,7 @@
 
 #include "GeradorBimestral.h"
 #include "IniFile.h"
+#include "Seguranca.h"
 #include "Session.h"
 #include "Tela.h"
 
@@ -219,6 +220,17 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     lChecks->addSpacing(16);
     lChecks->addWidget(chImprimir);
     lChecks->addStretch();
+    cboSeparador = new QComboBox(this);
+    cboSeparador->setObjectName(QStringLiteral("cboSeparador"));
+    cboSeparador->addItems({QStringLiteral(","), QStringLiteral(".")});
+    cboSeparador->setToolTip(QStringLiteral("Separador decimal dos valores no arquivo CSV"));
+    auto *lblSeparador = new QLabel(QStringLiteral("Se&parador decimal:"), this);
+    lblSeparador->setBuddy(cboSeparador);
+    // A row of its own: beside the boxes it would widen the window on a scaled screen.
+    auto *lSeparador = new QHBoxLayout;
+    lSeparador->addWidget(lblSeparador);
+    lSeparador->addWidget(cboSeparador);
+    lSeparador->addStretch();
 
     lblStatus = new QLabel(QStringLiteral("..."), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -300,6 +312,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     corpo->addWidget(grpEntidade);
     corpo->addWidget(lblNota);
     corpo->addLayout(lChecks);
+    corpo->addLayout(lSeparador);
     corpo->addWidget(lblStatus);
     corpo->addWidget(lstStatus, 1);
     painelConferencia = new PainelConferencia(this);
@@ -334,7 +347,8 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     setTabOrder(btnEntidade, chReceitas);
     setTabOrder(chReceitas, chDespesas);
     setTabOrder(chDespesas, chImprimir);
-    setTabOrder(chImprimir, lstStatus);
+    setTabOrder(chImprimir, cboSeparador);
+    setTabOrder(cboSeparador, lstStatus);
     setTabOrder(lstStatus, btnGeraArq);
     edCaminho->installEventFilter(this);
 
@@ -392,6 +406,10 @@ void TfrmGerarBimestral::showEvent(QShowEvent *e)
     if (m_caminhoLido) return;
     m_caminhoLido = true;
     edCaminho->setText(shell::leIni(m_dm.cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")));
+    // The separator of the last file made here, else the installation's (ZELT.INI), else ",".
+    m_separadorLido = shell::leIni(m_dm.cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("SEPARADOR_DECIMAL"));
+    if (m_separadorLido.isEmpty()) m_separadorLido = m_gerador->separadorDecimal();
+    cboSeparador->setCurrentIndex(separadorDecimalValido(m_separadorLido) ? cboSeparador->findText(m_separadorLido) : -1);
     cboReferencia->setFocus();
     QTimer::singleShot(0, this, &TfrmGerarBimestral::verificaExercicioAoAbrir);
 }
@@ -511,6 +529,11 @@ void TfrmGerarBimestral::btnGeraArqClick()
     painelConferencia->hide();
     pnlResultado->hide();
     if (!VERIFICA_TELA()) return;
+    if (cboSeparador->currentIndex() < 0) {
+        shell::ui::Mensagem(mensagemSeparadorInvalido(m_separadorLido), Icone::Aviso);
+        cboSeparador->setFocus();
+        return;
+    }
     if (!edEmpresa->text().trimmed().isEmpty()) {
         QString nome, mensagem;
         if (!m_gerador->verificaEntidade(edEmpresa->text(), &nome, &mensagem)) {
@@ -526,7 +549,7 @@ void TfrmGerarBimestral::btnGeraArqClick()
 void TfrmGerarBimestral::travaEntradas(bool travar)
 {
     btnGeraArq->setEnabled(!travar);
-    for (QWidget *w : std::initializer_list<QWidget *>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, chImprimir})
+    for (QWidget *w : std::initializer_list<QWidget *>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, chImprimir, cboSeparador})
         w->setEnabled(!travar);
     chImprimirClick();
 }
@@ -540,9 +563,10 @@ void TfrmGerarBimestral::iniciaGeracao()
     auto conferido = std::make_shared<conferencia::ResultadoGeracao>();
     shell::Tdm *dm = &m_dm;
     IImpressaoGeracao *impressao = g_impressao;
+    const QString separador = cboSeparador->currentText();
 
     QWidget *janela = this;
-    m_thread = QThread::create([tela, erro, concluida, conferido, dm, impressao, janela] {
+    m_thread = QThread::create([tela, erro, concluida, conferido, dm, impressao, janela, separador] {
         // The stops for missing relationships list their records on this window.
         InterfacePendencias pendencias(dm->ui, *dm, janela);
         shell::ui::InterfaceEntreThreads ui(pendencias);
@@ -551,6 +575,7 @@ void TfrmGerarBimestral::iniciaGeracao()
             shell::Tdm sessao(dm->cfg, ui);
             sessao.defineUsuario(dm->USUARIO, dm->CODIGO_USUARIO);
             TdmGeradorBimestral gerador(sessao, ui);
+            gerador.defineSeparadorDecimal(separador);
             std::unique_ptr<ImpressaoEntreThreads> ponte;
             if (impressao) {
                 ponte = std::make_unique<ImpressaoEntreThreads>(impressao);
@@ -558,6 +583,10 @@ void TfrmGerarBimestral::iniciaGeracao()
             }
             *concluida = gerador.GERA_ARQUIVO(*tela);
             *conferido = gerador.ultimaConferencia();
+            // Remembered for the next time, once a file was made with it.
+            if (*concluida)
+                shell::gravaIni(sessao.cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("SEPARADOR_DECIMAL"),
+                                separador);
         } catch (...) {
             *erro = std::current_exception();
         }

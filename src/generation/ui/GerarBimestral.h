@@ -74,6 +74,9 @@ public:
     QCheckBox *chReceitas;
     QCheckBox *chDespesas;
     QCheckBox *chImprimir;
+    // The CSV's decimal separator, "," or "."; none chosen when the remembered value
+    // is neither (the run is then refused as the command line refuses it).
+    QComboBox *cboSeparador;
     QLabel *lblStatus;
     QTreeWidget *lstStatus;
     QProgressBar *GParte;
@@ -115,6 +118,7 @@ private:
     QThread *m_thread = nullptr;
     bool m_caminhoLido = false;
     QString m_entidadeRecusada;  // the last code refused on leaving the field
+    QString m_separadorLido;     // the remembered separator, as read
     QString m_caminhoExecucao;
 };
 
