@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <poll.h>
@@ -114,15 +115,27 @@ int gerar(QGuiApplication &app, const QStringList &args)
                 }
             }
         });
+        bool concluida = false;  // the new CSV is in place: no "kept" message after a late signal
         struct Encerra {
             std::atomic<bool> &fim;
             std::thread &t;
+            const bool &concluida;
             ~Encerra()
             {
                 fim = true;
                 t.join();
+                // After a signal the run has already put every file back; the process
+                // ends here, without detaching, because closing a connection whose
+                // operation was cancelled can spin inside the engine. The engine
+                // rolls the open transactions back, as after any lost client.
+                if (const int s = generation::sinais::recebido()) {
+                    if (!concluida)
+                        falha(QStringLiteral("Geração interrompida: o arquivo anterior foi mantido sem alterações."));
+                    std::fflush(nullptr);
+                    std::_Exit(128 + s);
+                }
             }
-        } encerra{fim, vigia};
+        } encerra{fim, vigia, concluida};
 
         cli::TelaTerminal tela;
         tela.bimestre = b - 1;
@@ -138,6 +151,7 @@ int gerar(QGuiApplication &app, const QStringList &args)
         generation::ImpressaoGeracaoPdf pdf(p.value(QStringLiteral("relatorios")));
         if (relatorios) gerador.defineImpressao(&pdf);
         const bool ok = gerador.GERA_ARQUIVO(tela);
+        concluida = ok;
         for (const QString &f : pdf.arquivosGravados()) cli::erro() << "Relatório: " << f << '\n';
         if (const int s = generation::sinais::recebido()) return 128 + s;
         if (gerador.recusadaPorOutraGeracao()) return 3;

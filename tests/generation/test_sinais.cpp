@@ -125,10 +125,7 @@ QByteArray conteudo(const QString &caminho)
 
 // Ctrl-C at the terminal question (the offer of a left-out list's report): the run
 // stops with 130 and the previous CSV stays byte for byte.
-// Disabled: about one run in 25 to 70 siope-cli never ends after the Ctrl-C, its main
-// thread spinning inside the engine's detach in ~Tdm (the signal was seen, the
-// question left). Run it with --gtest_also_run_disabled_tests --gtest_repeat=100.
-TEST(Sinais, DISABLED_CtrlCNaPerguntaDoTerminal)
+TEST(Sinais, CtrlCNaPerguntaDoTerminal)
 {
     testgen::Instalacao inst;
     // The offers come only with accounts outside the layouts.
