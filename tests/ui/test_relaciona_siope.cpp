@@ -11,10 +11,13 @@
 #include "JanelasParametros.h"
 #include "Principal.h"
 #include "RelacionaSIOPE.h"
+#include "Relacionamento.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>

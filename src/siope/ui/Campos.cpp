@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -138,10 +139,23 @@ void TFCampos::Filtra(int grupo)
 {
     if (grupo < 1 || grupo > kGruposSiope) return;
     lblStatus->setText(legendaGrupoCampos(grupo));
-    const Perguntador pergunta = [](const PerguntaCampos &p) {
+    const Perguntador pergunta = [this](const PerguntaCampos &p) {
         shell::ui::RotulosBotoes rotulos;
         for (const auto &[b, texto] : p.rotulos) rotulos.insert(b, texto);
-        return shell::ui::Pergunta(p.texto, shell::Icone::Confirmacao, p.botoes, p.padrao, rotulos);
+        if (shell::ui::respondendo())
+            return shell::ui::Pergunta(p.texto, shell::Icone::Confirmacao, p.botoes, p.padrao, rotulos);
+        // The relabelled answers keep their order on the box (the standard box would
+        // place them by their roles); Esc gives the box's cancel answer.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmação"), p.texto, QMessageBox::NoButton, this);
+        QHash<QAbstractButton *, shell::Botao> mapa;
+        for (const auto &[b, texto] : p.rotulos) {
+            QPushButton *q = box.addButton(texto, QMessageBox::ActionRole);
+            mapa.insert(q, b);
+            if (b == p.padrao) box.setDefaultButton(q);
+            if (b == shell::Botao::Cancelar) box.setEscapeButton(q);
+        }
+        box.exec();
+        return mapa.value(box.clickedButton(), shell::Botao::Cancelar);
     };
     try {
         Filter.clear();
