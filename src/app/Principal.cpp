@@ -11,6 +11,7 @@
 #include "GerarBimestral.h"
 #include "JanelasComparativos.h"
 #include "JanelasParametros.h"
+#include "RelacionaSIOPE.h"
 #include "Relacionar.h"
 
 #include "Session.h"
@@ -171,7 +172,7 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     menuParametros->menuAction()->setVisible(false);
 
     // Windows of later versions are listed, but not offered yet.
-    auto indisponivel = [this](QMenu *m, const QString &texto) {
+    [[maybe_unused]] auto indisponivel = [this](QMenu *m, const QString &texto) {
         QAction *a = m->addAction(texto);
         a->setEnabled(false);
         a->setToolTip(kIndisponivel);
@@ -187,7 +188,8 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     menuRelacionamento->addSeparator();
     acRelDespesa = menuRelacionamento->addAction(QStringLiteral("Relacionamento da Despesa Adm Direta"), this,
                                                  [this] { mnuRelacionarClick(siope::TipoRelacionamento::Despesa); });
-    indisponivel(menuRelacionamento, QStringLiteral("Relacionamento dos Campos da Despesa no SIOPE"));
+    acRelCampos = menuRelacionamento->addAction(QStringLiteral("Relacionamento dos Campos da Despesa no SIOPE"), this,
+                                                &TfrmPrincipalSIOPE2019::mnuRelacionaCamposClick);
     menuRelatorios = menuBar()->addMenu(QStringLiteral("Relatórios"));
     menuRelatorios->setToolTipsVisible(true);
     menuRelatorios->addAction(QStringLiteral("01 - Comparativo da Despesa Autorizada/Realizada"), this, [this] {
@@ -352,6 +354,14 @@ void FECHA_FORM(QWidget *janela)
 {
     if (TfrmPrincipalSIOPE2019 *p = TfrmPrincipalSIOPE2019::instancia()) p->FECHA_FORM(janela);
     else if (janela) janela->close();
+}
+
+void TfrmPrincipalSIOPE2019::mnuRelacionaCamposClick()
+{
+    if (Pergunta(siope::kMsgMenuCampos, Icone::Confirmacao, Botao::Sim | Botao::Nao, Botao::Nao, {}, QStringLiteral("Atenção"))
+        != Botao::Sim)
+        return;
+    ABRE([this] { return new siope::ui::TFRelacionaSIOPE(m_dm); });
 }
 
 void TfrmPrincipalSIOPE2019::mnuRelacionarClick(siope::TipoRelacionamento tipo)

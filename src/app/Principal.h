@@ -59,6 +59,8 @@ public:
     void mnuFuncao365Click();
     // The relationship editor of one kind, modal.
     void mnuRelacionarClick(siope::TipoRelacionamento tipo);
+    // The SIOPE fields of the expense lines, as the child window, after the question.
+    void mnuRelacionaCamposClick();
 
     QWidget *pcenter;
     QMdiArea *mdi;
@@ -71,6 +73,7 @@ public:
     QMenu *menuRelatorios;
     QAction *acVinculos, *acRecursos, *acFuncao365;
     QAction *acRelReceita, *acRelDeducao, *acRelDespesa;
+    QAction *acRelCampos;
     QAction *acSair;  // Ctrl+Q
     QList<QAction *> acIndisponiveis;
 

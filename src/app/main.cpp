@@ -11,6 +11,7 @@
 #include "Preview.h"
 #include "Inicio.h"
 #include "JanelaPendencias.h"
+#include "RelacionaSIOPE.h"
 #include "Relacionar.h"
 #include "Principal.h"
 
@@ -96,6 +97,10 @@ int main(int argc, char **argv)
             siope::ui::TFRelacionar janela(dm, tipo, pai);
             janela.exec();
         });
+        // Lines of subfunctions 366 to 368 without their SIOPE field: the generation
+        // window's check opens the field editor on them.
+        generation::ui::TfrmGerarBimestral::defineEditorRelacionamento366(
+            [&dm](QWidget *pai) { siope::ui::abreRelacionaSIOPE366(dm, pai); });
         // The database engine has its own SIGINT/SIGTERM handlers by now: ours replace them.
         generation::sinais::instala();
         shell::ConexaoBanco::defineAposConectar(&generation::sinais::instala);

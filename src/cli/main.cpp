@@ -8,11 +8,15 @@
 //   siope-cli despesa|receita --de DATA --ate DATA --nivel N ... --pdf ARQUIVO [--xlsx ARQUIVO] [--csv ARQUIVO]
 //
 // The exit status of gerar is 0 only when the run ended with its success message;
-// 2 for a wrong option, 3 when another generation holds the installation, 130 and
-// 143 after SIGINT and SIGTERM (the previous CSV file is kept), 1 otherwise.
+// 2 for a wrong option, 3 when another generation holds the installation, 4 when
+// the fiscal year cannot be generated, 5 when education expense lines of
+// subfunctions 366 to 368 lack their SIOPE field (the generation window refuses
+// both before it runs), 130 and 143 after SIGINT and SIGTERM (the previous CSV
+// file is kept), 1 otherwise.
 // conferir exits with 0 (no finding), 1 (warnings only) or 2 (errors).
 #include "Conferencia.h"
 #include "GeradorBimestral.h"
+#include "Parametros.h"
 #include "RelatoriosGeracao.h"
 #include "InterfaceTerminal.h"
 #include "Comparativos.h"
@@ -41,6 +45,10 @@
 
 namespace {
 
+// Refusals of the generation window's entry checks.
+constexpr int kSaidaExercicio = 4;  // the fiscal year cannot be generated
+constexpr int kSaida366 = 5;        // lines of subfunctions 366 to 368 without their SIOPE field
+
 int falha(const QString &texto, int codigo = 1)
 {
     cli::erro() << texto << '\n';
@@ -51,7 +59,10 @@ int falha(const QString &texto, int codigo = 1)
 int gerar(QGuiApplication &app, const QStringList &args)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Gera o arquivo CSV do SIOPE de um bimestre."));
+    p.setApplicationDescription(QStringLiteral(
+        "Gera o arquivo CSV do SIOPE de um bimestre. Saída: 0 gerado com sucesso, 1 falha, 2 opção inválida, 3 outra "
+        "geração em andamento, 4 exercício não disponível, 5 fichas das subfunções 366 a 368 sem campo do SIOPE, "
+        "130/143 interrompida."));
     p.addHelpOption();
     shell::adicionaOpcoesSessao(p);
     p.addOption({QStringLiteral("bimestre"), QStringLiteral("Bimestre de referência (1 a 6)."), QStringLiteral("n")});
@@ -146,6 +157,19 @@ int gerar(QGuiApplication &app, const QStringList &args)
         tela.imprimir = relatorios;
 
         generation::TdmGeradorBimestral gerador(dm, ui);
+        // The window's entry checks: what it refuses never reaches the run.
+        generation::parametros::EntradasTela entradas;
+        entradas.bimestre = tela.bimestre;
+        entradas.ano = dm.ANO;
+        entradas.caminho = tela.caminho;
+        entradas.despesas = tela.despesas;
+        if (const auto recusa = generation::parametros::verificaTela(entradas, [&] { return gerador.VERIFICA_366(); })) {
+            if (recusa->abreRelacionamento366)
+                return falha(recusa->texto + QStringLiteral("\n(Relacione-as em \"Relacionamento dos Campos da Despesa no "
+                                                             "SIOPE\", no programa siope, ou gere com --sem-despesas.)"),
+                             kSaida366);
+            return falha(recusa->texto, recusa->foco == generation::parametros::FocoTela::Referencia ? kSaidaExercicio : 2);
+        }
         if (p.isSet(QStringLiteral("separador-decimal"))) gerador.defineSeparadorDecimal(separador);
         gerador.defineInterrupcao(&generation::sinais::marca());
         generation::ImpressaoGeracaoPdf pdf(p.value(QStringLiteral("relatorios")));

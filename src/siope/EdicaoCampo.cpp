@@ -11,7 +11,7 @@ EdicaoCampo::EdicaoCampo(DefinicaoCampo def) : m_def(std::move(def))
 {
     for (mem::FieldDef &f : m_def.campos) {
         const bool editavel = f.name.compare(m_def.campo, Qt::CaseInsensitive) == 0;
-        f.readOnly = !editavel;
+        f.readOnly = !editavel && !m_def.exibidos.contains(f.name, Qt::CaseInsensitive);
         f.inUpdate = editavel;  // only the edited field ever reaches the database
         f.required = false;
     }
@@ -40,6 +40,15 @@ QString EdicaoCampo::valor(int linha) const
 
 void EdicaoCampo::defineValor(int linha, const db::Value &v)
 {
+    if (v.isNull()) {
+        // Found again after each write: the order may use the values written.
+        const quint64 id = m_tabela.recordId(linha);
+        emLote([&] {
+            m_tabela.setValue(m_tabela.rowOfRecord(id), m_campo, v);
+            for (const QString &e : m_def.exibidos) m_tabela.setValue(m_tabela.rowOfRecord(id), e, db::Value());
+        });
+        return;
+    }
     m_tabela.setValue(linha, m_campo, v);
 }
 
@@ -48,7 +57,8 @@ void EdicaoCampo::emLote(const std::function<void()> &f)
     const QString ordem = m_tabela.order();
     bool mexe = false;
     for (const QString &c : ordem.split(u';', Qt::SkipEmptyParts))
-        mexe = mexe || c.trimmed().compare(m_def.campo, Qt::CaseInsensitive) == 0;
+        mexe = mexe || c.trimmed().compare(m_def.campo, Qt::CaseInsensitive) == 0
+            || m_def.exibidos.contains(c.trimmed(), Qt::CaseInsensitive);
     if (mexe) m_tabela.setOrder({});
     struct Volta {
         mem::Table &t;
@@ -66,7 +76,10 @@ void EdicaoCampo::limpaTodos()
 {
     emLote([&] {
         const int n = m_tabela.rowCount();
-        for (int i = 0; i < n; ++i) m_tabela.setValue(i, m_campo, db::Value());
+        for (int i = 0; i < n; ++i) {
+            m_tabela.setValue(i, m_campo, db::Value());
+            for (const QString &e : m_def.exibidos) m_tabela.setValue(i, e, db::Value());
+        }
     });
 }
 

@@ -27,6 +27,9 @@ struct DefinicaoCampo {
     QString campo;        // the only field written
     std::vector<mem::FieldDef> campos;  // the table's fields, as the query names them
     QString ordem;        // initial order of the in-memory table ("" = the query's)
+    // Display values that follow the edited field: set in memory with it (emptied
+    // when it is emptied), never written.
+    QStringList exibidos;
 };
 
 struct ResultadoGravacao {
@@ -59,6 +62,7 @@ public:
     // The edited value of a row; "" for NULL.
     QString valor(int linha) const;
     bool vazio(int linha) const { return valor(linha).isEmpty(); }
+    // Emptying the value also empties the row's display values.
     void defineValor(int linha, const db::Value &v);
     void limpa(int linha) { defineValor(linha, db::Value()); }
     void limpaTodos();
@@ -72,8 +76,8 @@ public:
     // fails everything is rolled back and every change stays pending.
     ResultadoGravacao grava(db::Connection &conexao);
 
-    // Runs `f` with the view's order and filter lifted when the order uses the
-    // edited field (so writing it never moves rows), then puts them back.
+    // Runs `f` with the view's order lifted when it uses the edited field or a
+    // display value (so writing them never moves rows), then puts it back.
     void emLote(const std::function<void()> &f);
 
 private:

@@ -23,15 +23,15 @@ DefinicaoCampo definicaoDoTipo(TipoRelacionamento tipo)
     case TipoRelacionamento::Receita:
         return {QStringLiteral("RECDIS"), {QStringLiteral("FICHA")}, QStringLiteral("CONTA_SIOPE"),
                 {conta, ficha, FieldDef::text(QStringLiteral("CODRE"), 25), FieldDef::text(QStringLiteral("NOMRE"), 60)},
-                QStringLiteral("CODRE")};
+                QStringLiteral("CODRE"), {}};
     case TipoRelacionamento::Deducao:
         return {QStringLiteral("RECORC_DEDUCOES"), {QStringLiteral("FICHA"), QStringLiteral("CODRE_REF")}, QStringLiteral("CONTA_SIOPE"),
                 {conta, ficha, FieldDef::text(QStringLiteral("CODRE_REF"), 25), FieldDef::text(QStringLiteral("NOMRE"), 60)},
-                QStringLiteral("CODRE_REF")};
+                QStringLiteral("CODRE_REF"), {}};
     case TipoRelacionamento::Despesa:
         // CATEC as wide as its column on both pages: a key cut short would locate no row.
         return {QStringLiteral("TABCATEC"), {QStringLiteral("CATEC")}, QStringLiteral("CONTA_SIOPE"),
-                {conta, FieldDef::text(QStringLiteral("CATEC"), 13), FieldDef::text(QStringLiteral("NOME"), 60)}, QString()};
+                {conta, FieldDef::text(QStringLiteral("CATEC"), 13), FieldDef::text(QStringLiteral("NOME"), 60)}, QString(), {}};
     }
     return {};
 }

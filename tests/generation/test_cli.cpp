@@ -107,6 +107,33 @@ TEST(Cli, ExitStatusFollowsTheOutcome)
     EXPECT_TRUE(s.erro.contains("Base de Dados do Sistema não encontrada")) << s.erro.toStdString();
 }
 
+// What the generation window refuses before it runs, refused with its message and
+// a status of its own; no file is written.
+TEST(Cli, RefusesWhatTheWindowRefuses)
+{
+    testgen::Instalacao inst;
+    const QString csv = inst.saidaPadrao();
+    const QStringList sessao = {"--instalacao", inst.pasta(), "--usuario", "MASTER", "--codigo", "0001"};
+    const QStringList gerar = QStringList{"gerar", "--bimestre", "6", "--saida", csv} + sessao;
+
+    inst.sql(2019, {"UPDATE DESDIS SET SIOPE_ID = NULL WHERE FICHA = 127"});
+    Saida s = roda(gerar);
+    EXPECT_EQ(s.codigo, 5) << s.erro.toStdString();
+    EXPECT_TRUE(s.erro.contains("Existem Fichas com SubFunções 366 ou 367 ou 368 sem relacionar, por favor relacione !"))
+        << s.erro.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+    // Without the expense the lines are not checked, as in the window.
+    s = roda(gerar + QStringList{"--sem-despesas"});
+    EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+    ASSERT_TRUE(QFile::remove(csv));
+
+    inst.sql(2019, {"UPDATE CADCLI SET MEXER = '2018'"});
+    s = roda(gerar);
+    EXPECT_EQ(s.codigo, 4) << s.erro.toStdString();
+    EXPECT_TRUE(s.erro.contains("Não Disponivel para o Exercício 2018 !")) << s.erro.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+}
+
 TEST(Cli, PrintsAPacket)
 {
     testgen::Instalacao inst;

@@ -96,7 +96,9 @@ TEST_F(Janelas, PrincipalMostraSessaoEMenus)
     EXPECT_FALSE(p.menuParametros->menuAction()->isVisible());
     // The captions as they stand; the "&" only marks the accelerator letter.
     EXPECT_EQ(QString(p.acVinculos->text()).remove(u'&'), QStringLiteral("Selecione os Vinculos que Deseja Utilizar"));
-    EXPECT_EQ(p.acIndisponiveis.size(), 1);  // the expense-field editor; the other editors and the reports open
+    EXPECT_TRUE(p.acIndisponiveis.isEmpty());  // every editor and report opens
+    EXPECT_EQ(QString(p.acRelCampos->text()).remove(u'&'), QStringLiteral("Relacionamento dos Campos da Despesa no SIOPE"));
+    EXPECT_TRUE(p.acRelCampos->isEnabled());
     EXPECT_EQ(p.menuRelatorios->actions().size(), 2);
     for (QAction *a : p.menuRelatorios->actions()) EXPECT_TRUE(a->isEnabled());
     for (QAction *a : p.acIndisponiveis) {

@@ -56,8 +56,8 @@ public:
 
     bool rodando() const { return m_thread != nullptr; }
 
-    // The expense-field editor opened by the entry checks (none yet: the checks stop
-    // after their message).
+    // The expense-field editor opened by the entry checks after their message (none:
+    // the checks just stop).
     static void defineEditorRelacionamento366(std::function<void(QWidget *)> abre);
     // Where the generation reports are previewed; none: they are skipped. Called on
     // this thread.

@@ -67,7 +67,7 @@ void PinturaEdicao::paint(QPainter *p, const QStyleOptionViewItem &opcao, const 
     const bool editada = m && idx.column() == m->colunaEditada();
     const bool atual = o.state & (QStyle::State_Selected | QStyle::State_HasFocus);
     QColor fundo = idx.data(Qt::BackgroundRole).value<QColor>();
-    if (atual && !editada) fundo = kLaranja;
+    if (atual && (!editada || (laranjaNaEditada && !idx.data(ModeloEdicao::InvalidoRole).toBool()))) fundo = kLaranja;
     p->save();
     p->fillRect(o.rect, fundo);
     QFont f = o.font;

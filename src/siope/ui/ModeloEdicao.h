@@ -44,6 +44,8 @@ private:
 class PinturaEdicao : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The current row's edited cell turns orange too, unless it is marked light red.
+    bool laranjaNaEditada = false;
     void paint(QPainter *p, const QStyleOptionViewItem &opcao, const QModelIndex &idx) const override;
 };
 
