@@ -175,7 +175,10 @@ QString RelacionaCampos::sql()
               "D.FONGRUPO, D.FONCODIGO, (D.VINGRUPO||'-'||D.VINCODIGO) as CODIGO_APLICACAO, VC.vincodigonome, "
               "FC.FONCODIGODESC, FG.FONGRUPODESC, D.FONTE_STN "
               "FROM DESDIS D "
-              "INNER JOIN DESPESA_NIVEL(:DATAINI,:DATAFIM) AS A ON A.CATEC = D.CATEC "
+              // The procedure gives many rows per category; joined as it stands every
+              // line is repeated by all of them before DISTINCT. Its categories alone
+              // select the same lines, and the procedure runs once.
+              "INNER JOIN (SELECT DISTINCT CATEC FROM DESPESA_NIVEL(:DATAINI,:DATAFIM)) AS A ON A.CATEC = D.CATEC "
               "INNER JOIN TABCATEC AS T ON T.CATEC = D.CATEC "
               "INNER JOIN FONCODIGO AS FC ON FC.FONCODIGO = D.FONCODIGO "
               "INNER JOIN FONGRUPO AS FG ON FG.FONGRUPO = D.FONGRUPO "
