@@ -546,6 +546,24 @@ TEST(ComparativosDemo, ReceitaPorNiveisComSomasDasTabelas)
     const rep::Document doc = montaReceita(p, r, cabecalhoReceita(d.dm->Conexao.abre(), p, d.cfg->RetornaCaminho(QStringLiteral("D"))));
     rep::renderPage(doc, 0, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita.png"));
     EXPECT_GE(doc.pageCount(), 1);
+
+    // The demo keeps no signature table: the entity's officials sign under the
+    // totals. When the table signs, they give way to it.
+    const Cabecalho cab = cabecalhoReceita(d.dm->Conexao.abre(), p, d.cfg->RetornaCaminho(QStringLiteral("D")));
+    auto textos = [](const rep::Document &doc) { return doc.pageTexts(doc.pageCount() - 1); };
+    const QStringList oficiais{QStringLiteral("Otávio Quaresma Lins"), QStringLiteral("Contador - CRC: RS-054321/O/RS"),
+                               r.CdsCargos.text(0, QStringLiteral("NOME_AUTORIDADE")), r.CdsCargos.text(0, QStringLiteral("CARGO_TESOUREIRO"))};
+    const QStringList ultima = textos(montaReceita(p, r, cab));
+    for (const QString &o : oficiais) {
+        EXPECT_FALSE(o.trimmed().isEmpty());
+        EXPECT_TRUE(ultima.contains(o)) << o.toStdString();
+    }
+    rep::renderPage(doc, doc.pageCount() - 1, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita_ultima.png"));
+    Cabecalho comTabela = cab;
+    comTabela.centro = {true, QStringLiteral("Assinante da Tabela"), QStringLiteral("Secretário"), QString()};
+    const QStringList assinada = textos(montaReceita(p, r, comTabela));
+    EXPECT_TRUE(assinada.contains(QStringLiteral("Assinante da Tabela")));
+    for (const QString &o : oficiais) EXPECT_FALSE(assinada.contains(o)) << o.toStdString();
 }
 
 TEST(ComparativosDemo, AssinaturasPorPeriodoLocalValorEntidadeECliente)
