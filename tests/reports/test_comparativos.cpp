@@ -5,6 +5,7 @@
 // and the print log.
 
 #include "Assinaturas.h"
+#include "CopiaDemo.h"
 #include "DataAccess.h"
 #include "Despesa.h"
 #include "Exportacao.h"
@@ -34,26 +35,11 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace {
 
 // A private copy of the demo installation with a session over it.
-class Demo {
+class Demo : public InstalacaoDemo {
 public:
     // sessao false: no connection stays open (another process may then open the file).
     explicit Demo(bool sessao = true)
     {
-        const QString origem = testsupport::Demo::installation();
-        raiz = dir.filePath(QStringLiteral("ZELT_8"));
-        QDirIterator it(origem, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            const QString destino = raiz + f.mid(origem.size());
-            QDir().mkpath(QFileInfo(destino).path());
-            QFile::copy(f, destino);
-            QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        cidade = raiz + QStringLiteral("/CIDADES/VILA_SERENA/");
-        QFile ini(raiz + QStringLiteral("/ZELT.INI"));
-        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        ini.write(QStringLiteral("[ZELT]\r\nAno=2019\r\nDLL=\r\nServidor=\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%1\r\nTERMINAL_SERVICES=N\r\n").arg(cidade).toUtf8());
-        ini.close();
         cfg = std::make_unique<shell::Configuracao>(shell::Ambiente::doProcesso(raiz));
         if (!sessao) return;
         try {
@@ -64,20 +50,14 @@ public:
         }
         dm->defineUsuario(QStringLiteral("MASTER"), QStringLiteral("0001"));
     }
-    QString banco() const { return cidade + QStringLiteral("ARQ2019/ZELT2019.FDB"); }
     db::ConnectParams params() const
     {
         db::ConnectParams p;
         p.database = banco();
         return p;
     }
-    void sql(const QStringList &comandos) const
-    {
-        db::Connection c;
-        c.open(params());
-        for (const QString &s : comandos) c.execute(s);
-    }
-    pcasp::Tabela consulta(const QString &s, const Parametros &p = {}) const
+    using InstalacaoDemo::consulta;
+    pcasp::Tabela consulta(const QString &s, const Parametros &p) const
     {
         db::Connection c;
         c.open(params());
@@ -86,8 +66,6 @@ public:
     double soma(const QString &s) const { return consulta(s).valor(0, 0).toDouble(); }
     QString rd() const { return consulta(QStringLiteral("SELECT RD_DESPESANIVEL FROM CADCLI")).valor(0, 0).toString(); }
 
-    QTemporaryDir dir;
-    QString raiz, cidade;
     FakeUi ui;
     std::unique_ptr<shell::Configuracao> cfg;
     std::unique_ptr<shell::Tdm> dm;
@@ -546,6 +524,24 @@ TEST(ComparativosDemo, ReceitaPorNiveisComSomasDasTabelas)
     const rep::Document doc = montaReceita(p, r, cabecalhoReceita(d.dm->Conexao.abre(), p, d.cfg->RetornaCaminho(QStringLiteral("D"))));
     rep::renderPage(doc, 0, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita.png"));
     EXPECT_GE(doc.pageCount(), 1);
+
+    // The demo keeps no signature table: the entity's officials sign under the
+    // totals. When the table signs, they give way to it.
+    const Cabecalho cab = cabecalhoReceita(d.dm->Conexao.abre(), p, d.cfg->RetornaCaminho(QStringLiteral("D")));
+    auto textos = [](const rep::Document &doc) { return doc.pageTexts(doc.pageCount() - 1); };
+    const QStringList oficiais{QStringLiteral("Otávio Quaresma Lins"), QStringLiteral("Contador - CRC: RS-054321/O/RS"),
+                               r.CdsCargos.text(0, QStringLiteral("NOME_AUTORIDADE")), r.CdsCargos.text(0, QStringLiteral("CARGO_TESOUREIRO"))};
+    const QStringList ultima = textos(montaReceita(p, r, cab));
+    for (const QString &o : oficiais) {
+        EXPECT_FALSE(o.trimmed().isEmpty());
+        EXPECT_TRUE(ultima.contains(o)) << o.toStdString();
+    }
+    rep::renderPage(doc, doc.pageCount() - 1, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita_ultima.png"));
+    Cabecalho comTabela = cab;
+    comTabela.centro = {true, QStringLiteral("Assinante da Tabela"), QStringLiteral("Secretário"), QString()};
+    const QStringList assinada = textos(montaReceita(p, r, comTabela));
+    EXPECT_TRUE(assinada.contains(QStringLiteral("Assinante da Tabela")));
+    for (const QString &o : oficiais) EXPECT_FALSE(assinada.contains(o)) << o.toStdString();
 }
 
 TEST(ComparativosDemo, AssinaturasPorPeriodoLocalValorEntidadeECliente)

@@ -1,5 +1,7 @@
 #include "Desenho.h"
 
+#include <algorithm>
+
 namespace comparativos::desenho {
 
 double blocoCabecalho(rep::Report &r, const QString &rotuloGrupo)
@@ -54,6 +56,20 @@ void assinaturas(rep::Band &b, double topo)
         rotulo(b, QStringLiteral("CPF_") + l, QString(), x, topo + 20.5, w, 4, 7, false, kCentro).visible = false;
     }
     b.height = topo + 25;
+}
+
+void oficiais(rep::Band &b, double topo)
+{
+    const double w = 70, gap = (kLargura - 3 * w) / 2;
+    const char *cargos[] = {"AUTORIDADE", "CONTADOR", "TESOUREIRO"};
+    for (int k = 0; k < 3; ++k) {
+        const QString c = QString::fromLatin1(cargos[k]);
+        const double x = k * (w + gap);
+        linha(b, QStringLiteral("LINHA_") + c, x, topo + 12, w, 0.2).visible = false;
+        rotulo(b, QStringLiteral("NOME_") + c, QString(), x, topo + 12.5, w, 4, 7.5, true, kCentro).visible = false;
+        rotulo(b, QStringLiteral("CARGO_") + c, QString(), x, topo + 16.5, w, 4, 7, false, kCentro).visible = false;
+    }
+    b.height = std::max(b.height, topo + 25);
 }
 
 }  // namespace comparativos::desenho

@@ -84,5 +84,8 @@ double blocoCabecalho(rep::Report &r, const QString &rotuloGrupo);
 // block under the summary's totals.
 void rodape(rep::Report &r);
 void assinaturas(rep::Band &b, double topo);
+// The entity's officials (authority, accountant, treasurer) in the same three
+// places, hidden until filled: they sign when the signature table signs nothing.
+void oficiais(rep::Band &b, double topo);
 
 }  // namespace comparativos::desenho

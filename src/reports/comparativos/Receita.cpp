@@ -343,6 +343,7 @@ rep::Report layoutReceita()
     for (int k = 0; k < 5; ++k)
         soma(s, QStringLiteral("TG_%1").arg(camposTotais()[k]), camposTotais()[k], QString(), x(k), 1.2, valW, 3.8, true);
     assinaturas(s, 6);
+    oficiais(s, 6);
     rodape(r);
     return r;
 }
@@ -357,10 +358,32 @@ Cabecalho cabecalhoReceita(db::Connection &conn, const PlanoReceita &p, const QS
     return c;
 }
 
+// The officials of CdsCargos sign the report only when the signature table signs
+// nothing, so a page never carries two sets of signatures.
+static void poeOficiais(rep::Report &rel, const Cabecalho &c, const mem::Table &cargos)
+{
+    const bool tabela = c.esquerda.faz || c.centro.faz || c.direita.faz;
+    for (const QString &cargo : {QStringLiteral("AUTORIDADE"), QStringLiteral("CONTADOR"), QStringLiteral("TESOUREIRO")}) {
+        const QString nome = cargos.rowCount() > 0 ? cargos.text(0, QStringLiteral("NOME_") + cargo).trimmed() : QString();
+        const QString titulo = cargos.rowCount() > 0 ? cargos.text(0, QStringLiteral("CARGO_") + cargo).trimmed() : QString();
+        const bool mostra = !tabela && !nome.isEmpty();
+        if (rep::Item *i = rel.findItem(QStringLiteral("LINHA_") + cargo)) i->visible = mostra;
+        if (rep::Item *i = rel.findItem(QStringLiteral("NOME_") + cargo)) {
+            i->text = nome;
+            i->visible = mostra;
+        }
+        if (rep::Item *i = rel.findItem(QStringLiteral("CARGO_") + cargo)) {
+            i->text = titulo;
+            i->visible = mostra;
+        }
+    }
+}
+
 rep::Document montaReceita(const PlanoReceita &p, const ResultadoReceita &r, const Cabecalho &c, const rep::LayoutOptions &opcoes)
 {
     rep::Report rel = p.relatorio;
     aplicaCabecalho(rel, c, QStringLiteral("ppLabel1"));
+    poeOficiais(rel, c, r.CdsCargos);
     limpaCamposAusentes(rel, r.query2);
     rep::TableSource fonte(r.query2);
     return rep::layoutReport(rel, &fonte, opcoes);
