@@ -37,8 +37,18 @@ Caminho_Base_Dados=$city/
 TERMINAL_SERVICES=N
 INI
 
-# The steps below need the programs of the build.
+# The steps below need the programs of the build. The test fixture (which sets
+# SIOPE_BUILD_DIR) must not quietly make a demo without the SIOPE tables and the
+# restricted users: the tests would then fail far from the cause.
 layout=$build/src/siope/siope-layout
+if [[ -n ${SIOPE_BUILD_DIR:-} ]]; then
+  for tool in "$layout" "$build/src/shell/siope_cifra_usuario"; do
+    if [[ ! -x $tool ]]; then
+      echo "build-demo: $tool is missing; build the targets siope-layout and siope_cifra_usuario first" >&2
+      exit 1
+    fi
+  done
+fi
 if [[ -x $layout && -f $demo/layouts/receita.csv ]]; then
   "$layout" "$demo/layouts/receita.csv" "$inst/TABDEF/SIOPE_RECEITA_2016.XML" >/dev/null
   "$layout" "$demo/layouts/despesa.csv" "$inst/TABDEF/SIOPE_DESPESA_2017.XML" >/dev/null
