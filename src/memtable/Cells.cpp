@@ -101,7 +101,7 @@ Value decode(uint8_t code, uint64_t word, const uint8_t *tail)
     case TextLong: return textFromUtf8(reinterpret_cast<const char *>(tail + off), len);
     case Text16: {
         QString s(qsizetype(len / 2), Qt::Uninitialized);
-        std::memcpy(s.data(), tail + off, len);
+        if (len) std::memcpy(s.data(), tail + off, len);
         return s;
     }
     case Integer: return qint64(word);
@@ -182,7 +182,7 @@ void Cells::Builder::addUtf8(uint32_t field, QByteArrayView utf8)
     const size_t n = size_t(utf8.size());
     if (n <= 8) {
         uint64_t w = 0;
-        std::memcpy(&w, utf8.data(), n);
+        if (n) std::memcpy(&w, utf8.data(), n);  // an empty view may have no data pointer
         put(field, uint8_t(TextShort | (n << 4)), w);
     } else {
         putTail(field, TextLong, utf8.data(), n);
