@@ -2,18 +2,24 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace db {
 
 namespace {
-qint64 pow10(int n)
+__extension__ typedef __int128 Wide;
+
+// 10^n; n <= 38 fits in 128 bits.
+Wide pow10(int n)
 {
-    qint64 r = 1;
+    Wide r = 1;
     while (n-- > 0) r *= 10;
     return r;
 }
+
+Wide wideAbs(Wide v) { return v < 0 ? -v : v; }
 }  // namespace
 
 Decimal Decimal::fromString(const QString &text, bool *ok)
@@ -50,7 +56,8 @@ Decimal Decimal::fromString(const QString &text, bool *ok)
 QString Decimal::toString() const
 {
     const bool neg = units < 0;
-    QString digits = QString::number(neg ? -(units) : units);
+    // Through unsigned so the most negative value has a magnitude too.
+    QString digits = QString::number(neg ? 0 - quint64(units) : quint64(units));
     if (scale < 0) {
         const int frac = -scale;
         if (digits.size() <= frac) digits = QString(frac - digits.size() + 1, u'0') + digits;
@@ -67,25 +74,47 @@ double Decimal::toDouble() const
     return toString().toDouble();
 }
 
-Decimal Decimal::rescaled(int newScale) const
+std::optional<Decimal> Decimal::tryRescaled(int newScale) const
 {
     if (newScale == scale) return *this;
     Decimal r{units, newScale};
     if (newScale < scale) {
-        r.units = units * pow10(scale - newScale);
+        if (units == 0) return r;
+        // Any non-zero value times 10^19 or more leaves 64 bits.
+        if (scale - newScale > 18) return std::nullopt;
+        const Wide v = Wide(units) * pow10(scale - newScale);
+        if (v > INT64_MAX || v < INT64_MIN) return std::nullopt;
+        r.units = qint64(v);
     } else {
-        const qint64 div = pow10(newScale - scale);
-        qint64 q = units / div, rem = units % div;
-        if (std::llabs(rem) * 2 >= div) q += units < 0 ? -1 : 1;
-        r.units = q;
+        // Every 64-bit magnitude is under 10^19, so a divisor of 10^20 or more leaves 0.
+        if (newScale - scale > 20) { r.units = 0; return r; }
+        const Wide div = pow10(newScale - scale);
+        Wide q = Wide(units) / div;
+        const Wide rem = Wide(units) % div;
+        if (wideAbs(rem) * 2 >= div) q += units < 0 ? -1 : 1;
+        r.units = qint64(q);
     }
     return r;
 }
 
-bool Decimal::operator==(const Decimal &o) const
+Decimal Decimal::rescaled(int newScale) const
 {
-    const int s = std::min(scale, o.scale);
-    return rescaled(s).units == o.rescaled(s).units;
+    if (const auto r = tryRescaled(newScale)) return *r;
+    return Decimal{units < 0 ? INT64_MIN : INT64_MAX, newScale};
+}
+
+int Decimal::compare(const Decimal &a, const Decimal &b)
+{
+    const int sa = (a.units > 0) - (a.units < 0), sb = (b.units > 0) - (b.units < 0);
+    if (sa != sb || sa == 0) return sa < sb ? -1 : sa > sb ? 1 : 0;
+    // Same sign, both non-zero: bring the coarser one to the finer scale. A shift of
+    // 19 digits or more makes it larger in magnitude than any 64-bit number.
+    const int s = std::min(a.scale, b.scale);
+    const int da = a.scale - s, db = b.scale - s;
+    if (da > 19) return sa;
+    if (db > 19) return -sa;
+    const Wide x = Wide(a.units) * pow10(da), y = Wide(b.units) * pow10(db);
+    return x < y ? -1 : x > y ? 1 : 0;
 }
 
 QString Value::toString() const

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 namespace db {
@@ -21,8 +22,13 @@ struct Decimal {
     static Decimal fromString(const QString &text, bool *ok = nullptr);
     QString toString() const;  // "-12.30" keeps the scale's digits
     double toDouble() const;
-    Decimal rescaled(int newScale) const;  // rounds half away from zero when narrowing
-    bool operator==(const Decimal &o) const;
+    // Rounds half away from zero when narrowing; a widening that does not fit in
+    // 64 bits gives nullopt (tryRescaled) or the nearest representable end (rescaled).
+    std::optional<Decimal> tryRescaled(int newScale) const;
+    Decimal rescaled(int newScale) const;
+    // -1, 0 or 1, exact for any two scales (no common scale needs to fit in 64 bits).
+    static int compare(const Decimal &a, const Decimal &b);
+    bool operator==(const Decimal &o) const { return compare(*this, o) == 0; }
 };
 
 // One database value. NULL is its own state, distinct from empty text or zero.

@@ -287,7 +287,9 @@ db::Value coerce(const FieldDef &f, const db::Value &v)
         } else {
             conversionError(v.toString(), "BCD value");
         }
-        dec = dec.rescaled(-f.decimals);
+        const auto fitted = dec.tryRescaled(-f.decimals);
+        if (!fitted) conversionError(v.toString(), "BCD value");
+        dec = *fitted;
         checkRange(f, dec.toDouble(), dec.toString());
         return dec;
     }

@@ -139,14 +139,7 @@ int cmpNumbers(const Value &a, const Value &b)
         const qint64 x = a.toInt64(), y = b.toInt64();
         return x < y ? -1 : x > y ? 1 : 0;
     }
-    if (a.kind() != K::Double && b.kind() != K::Double) {
-        const db::Decimal x = a.toDecimal(), y = b.toDecimal();
-        const int s = std::min(x.scale, y.scale);
-        if (s >= -18) {
-            const qint64 p = x.rescaled(s).units, q = y.rescaled(s).units;
-            return p < q ? -1 : p > q ? 1 : 0;
-        }
-    }
+    if (a.kind() != K::Double && b.kind() != K::Double) return db::Decimal::compare(a.toDecimal(), b.toDecimal());
     const double x = a.toDouble(), y = b.toDouble();
     return x < y ? -1 : x > y ? 1 : 0;
 }

@@ -27,9 +27,7 @@ int compareStored(const Value &a, const Value &b)
     }
     if (ka == K::Integer && kb == K::Integer) return c3(a.toInt64(), b.toInt64());
     if (ka == K::Decimal && kb == K::Decimal) {
-        const db::Decimal x = a.toDecimal(), y = b.toDecimal();
-        const int s = std::min(x.scale, y.scale);
-        if (s >= -18) return c3(x.rescaled(s).units, y.rescaled(s).units);
+        return db::Decimal::compare(a.toDecimal(), b.toDecimal());
     }
     if ((ka == K::Integer || ka == K::Decimal || ka == K::Double) && (kb == K::Integer || kb == K::Decimal || kb == K::Double))
         return c3(a.toDouble(), b.toDouble());

@@ -72,6 +72,39 @@ TEST(DecimalValue, ExactTextAndRescale)
     EXPECT_TRUE(ok);
     Decimal::fromString(QStringLiteral("1.2.3"), &ok);
     EXPECT_FALSE(ok);
+    EXPECT_EQ((Decimal{INT64_MIN, -2}).toString(), QStringLiteral("-92233720368547758.08"));
+}
+
+TEST(DecimalValue, CompareAndRescaleNeverOverflow)
+{
+    const struct {
+        Decimal a, b;
+        int cmp;
+    } cases[] = {
+        {{10, 0}, {9000000000000000001LL, -18}, 1},  // 10 at scale -18 needs more than 64 bits
+        {{-2147483647, 0}, {-3333333333333330LL, -10}, -1},
+        {{1000, -2}, {1, -18}, 1},
+        {{-500, -2}, {1, -18}, -1},
+        {{1, 0}, {1, -30}, 1},            // a shift of more than 19 digits
+        {{-1, 0}, {-1, -30}, -1},
+        {{0, 0}, {0, -30}, 0},
+        {{INT64_MAX, 0}, {INT64_MAX, 0}, 0},
+        {{INT64_MIN, 0}, {INT64_MAX, -1}, -1},
+        {{12300, -2}, {123, 0}, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Decimal::compare(c.a, c.b), c.cmp) << c.a.toString().toStdString() << " vs " << c.b.toString().toStdString();
+        EXPECT_EQ(Decimal::compare(c.b, c.a), -c.cmp);
+        EXPECT_EQ(c.a == c.b, c.cmp == 0);
+    }
+    EXPECT_FALSE((Decimal{10, 0}).tryRescaled(-18).has_value());
+    EXPECT_FALSE((Decimal{1, 0}).tryRescaled(-19).has_value());
+    EXPECT_EQ((Decimal{0, 0}).tryRescaled(-40)->units, 0);
+    EXPECT_EQ((Decimal{INT64_MAX, 0}).rescaled(-1).units, INT64_MAX);  // saturates
+    EXPECT_EQ((Decimal{INT64_MIN, -2}).rescaled(-1).units, INT64_MIN / 10 - 1);  // ...80.8 rounds away from zero
+    EXPECT_EQ((Decimal{INT64_MAX, -19}).rescaled(0).units, 1);   // 0.92... rounds up
+    EXPECT_EQ((Decimal{INT64_MAX, -20}).rescaled(0).units, 0);
+    EXPECT_EQ((Decimal{-5, -40}).rescaled(0).units, 0);
 }
 
 class DbLayer : public ::testing::Test {

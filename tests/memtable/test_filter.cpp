@@ -90,6 +90,10 @@ TEST(Filter, ExpressionsTheWindowsBuild)
         {"VALOR < -1", "365P"},
         {"VALOR = 0.010", "366C"},
         {"VALOR * 2 > 40", "365C"},
+        // Literals whose scale takes the other side out of 64 bits: compared exactly.
+        {"EMPRESANOME > 9.000000000000000001", "362"},
+        {"VALOR < 0.000000000000000001", "365P"},
+        {"VALOR > -0.0000000000000000000001", "361 365C 366C"},
         {"EMPRESANOME IN (2, 3)", "365C 365P"},
         {"SUBFUNCAO NOT IN ('361','365')", "362 366C"},
         {"GRUPO IN ('10')", "366C"},

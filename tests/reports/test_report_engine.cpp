@@ -71,6 +71,8 @@ TEST(ReportFormat, ExactDecimalsDatesAndNull)
     EXPECT_EQ(rep::formatValue(Value(db::Decimal{1005, -3}), QStringLiteral("0.00"), kBR), QStringLiteral("1,01"));
     EXPECT_EQ(rep::formatValue(Value(db::Decimal{-123456789, -2}), kMoney, kBR), QStringLiteral("-1.234.567,89"));
     EXPECT_EQ(rep::formatValue(Value(qint64(1234567)), kMoney, kBR), QStringLiteral("1.234.567,00"));
+    // Too many digits for 64 bits once two decimals are added: the same digits, zeros after.
+    EXPECT_EQ(rep::formatValue(Value(db::Decimal{INT64_MAX, 0}), QStringLiteral("0.00"), kBR), QStringLiteral("9223372036854775807,00"));
     EXPECT_EQ(rep::formatValue(Value(QDate(2019, 3, 7)), QString(), kBR), QStringLiteral("07/03/2019"));
     EXPECT_EQ(rep::formatValue(Value(QDate(2019, 3, 7)), QStringLiteral("yyyy-MM"), kBR), QStringLiteral("2019-03"));
     EXPECT_EQ(rep::formatValue(Value(), kMoney, kBR), QString());

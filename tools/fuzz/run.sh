@@ -47,7 +47,24 @@ for t in $targets; do
     # FUZZ_SEED and FUZZ_RUNS make a run repeatable (the smoke run of the tests): the
     # same seed walks the same inputs, and a cap on the runs keeps a faster machine
     # from going further than the run that passed.
-    "$build/tools/fuzz/fuzz_$t" "$corpus" "$here/seeds/$t" $extra $dict -max_len=$maxlen -max_total_time="$seconds" \
-        ${FUZZ_SEED:+-seed=$FUZZ_SEED} ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/$t-" -print_final_stats=1 || status=1
+    log="$findings/fuzz_$t.log"
+    if ! "$build/tools/fuzz/fuzz_$t" "$corpus" "$here/seeds/$t" $extra $dict -max_len=$maxlen -max_total_time="$seconds" \
+        ${FUZZ_SEED:+-seed=$FUZZ_SEED} ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/$t-" -print_final_stats=1 >"$log" 2>&1; then
+        status=1
+        failed="${failed:-} $t"
+    fi
+    cat "$log"
+done
+# A summary last: a run's log is long and often only its end is kept.
+echo "== fuzz summary"
+for t in $targets; do
+    log="$findings/fuzz_$t.log"
+    case " ${failed:-} " in
+        *" $t "*)
+            echo "fuzz_$t: FAILED"
+            grep -E "runtime error|ERROR:|SUMMARY:|^ *#[0-9]+ 0x|Test unit written|^Base64:" "$log" | grep -v -E "in fuzzer::|in main |in __libc|in _start" | head -n 25
+            ;;
+        *) echo "fuzz_$t: ok, $(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1)" ;;
+    esac
 done
 exit $status

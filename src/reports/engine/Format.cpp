@@ -205,7 +205,16 @@ QString formatDecimal(const db::Decimal &value, const QString &fmt, const QLocal
     return format(
         fmt, value.units < 0,
         [&value](int dec) {
-            QString t = value.rescaled(-dec).toString();
+            QString t;
+            if (const auto r = value.tryRescaled(-dec)) {
+                t = r->toString();
+            } else {
+                // Too many digits for 64 bits at that scale: the same digits, zeros added.
+                t = value.toString();
+                const int have = value.scale < 0 ? -value.scale : 0;
+                if (have == 0 && dec > 0) t += u'.';
+                t += QString(dec - have, u'0');
+            }
             if (t.startsWith(u'-'))
                 t.remove(0, 1);
             return t;
