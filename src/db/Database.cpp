@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 
 using namespace Firebird;
@@ -220,6 +221,9 @@ ParsedSql parseNamedParameters(const QString &sql)
 struct Connection::Impl {
     ConnectParams params;
     std::atomic<IAttachment *> att{nullptr};
+    // Held by cancel() while it uses the attachment and by close() while it takes it
+    // away, so a cancel from another thread never reaches a detached attachment.
+    std::mutex cancelGuard;
     unsigned cs = CsWin1252;
 
     IAttachment *attachment() const
@@ -283,7 +287,11 @@ void Connection::open(const ConnectParams &params)
 
 void Connection::close() noexcept
 {
-    IAttachment *a = d->att.exchange(nullptr);
+    IAttachment *a = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(d->cancelGuard);
+        a = d->att.exchange(nullptr);
+    }
     if (!a) return;
     Status st;
     a->detach(&st);
@@ -296,6 +304,7 @@ const ConnectParams &Connection::params() const { return d->params; }
 
 void Connection::cancel()
 {
+    const std::lock_guard<std::mutex> lock(d->cancelGuard);
     IAttachment *a = d->att.load();
     if (!a) return;
     Status st;

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <thread>
 
 using namespace db;
@@ -313,6 +314,23 @@ TEST_F(DbLayer, CancelStopsARunningStatement)
     // The connection stays usable.
     tr.rollback();
     EXPECT_EQ(conn.execute("INSERT INTO TIPOS (ID) VALUES (5)"), 1);
+}
+
+TEST_F(DbLayer, CancelFromAnotherThreadWhileClosing)
+{
+    // A window's "Cancelar" may come while the worker is closing or reopening its
+    // connection: the cancel must find an open attachment or none, never a freed one.
+    std::atomic<bool> stop{false};
+    std::thread canceller([&] {
+        while (!stop.load()) conn.cancel();
+    });
+    for (int i = 0; i < 40; ++i) {
+        conn.close();
+        conn.open(scratch.params());
+    }
+    stop = true;
+    canceller.join();
+    EXPECT_TRUE(conn.isOpen());
 }
 
 TEST(DbLayerBadInput, MissingFileFailsWithServerText)
