@@ -224,34 +224,28 @@ QWidget *JanelaComparativo::criaEscopo(QWidget *pai)
     }
     rbConsolidado->setChecked(true);
     l->addLayout(r);
-    pnEmpresa = new QWidget(g);
-    auto *le = new QHBoxLayout(pnEmpresa);
-    le->setContentsMargins(0, 0, 0, 0);
-    le->addWidget(new QLabel(QStringLiteral("Entidade"), pnEmpresa));
-    editempresa = edit(pnEmpresa, QStringLiteral("editempresa"), {}, 6);
-    editempresa->setFixedWidth(60);
-    le->addWidget(editempresa);
-    btnEntidade = new QPushButton(QStringLiteral("..."), pnEmpresa);
-    btnEntidade->setToolTip(QStringLiteral("Consulta tabela de Entidades"));
-    btnEntidade->setFixedWidth(28);
-    le->addWidget(btnEntidade);
-    LABELEMPRESA = new QLabel(pnEmpresa);
-    le->addWidget(LABELEMPRESA, 1);
-    l->addWidget(pnEmpresa);
-    pnGrupo = new QWidget(g);
-    auto *lg = new QHBoxLayout(pnGrupo);
-    lg->setContentsMargins(0, 0, 0, 0);
-    lg->addWidget(new QLabel(QStringLiteral("Grupo de Entidade"), pnGrupo));
-    edgrupo = edit(pnGrupo, QStringLiteral("edgrupo"), {}, 6);
-    edgrupo->setFixedWidth(60);
-    lg->addWidget(edgrupo);
-    btnGrupo = new QPushButton(QStringLiteral("..."), pnGrupo);
-    btnGrupo->setToolTip(QStringLiteral("Consulta tabela de Grupo de Entidades"));
-    btnGrupo->setFixedWidth(28);
-    lg->addWidget(btnGrupo);
-    LBLGRUPO = new QLabel(pnGrupo);
-    lg->addWidget(LBLGRUPO, 1);
-    l->addWidget(pnGrupo);
+    // A row of the scope: caption, code edit, lookup button and the name found.
+    auto linha = [&](const QString &rotulo, const QString &nome, const QString &dica, QLineEdit *&e, QPushButton *&b, QLabel *&lbl) {
+        auto *w = new QWidget(g);
+        auto *lw = new QHBoxLayout(w);
+        lw->setContentsMargins(0, 0, 0, 0);
+        lw->addWidget(new QLabel(rotulo, w));
+        e = edit(w, nome, {}, 6);
+        e->setFixedWidth(60);
+        lw->addWidget(e);
+        b = new QPushButton(QStringLiteral("..."), w);
+        b->setToolTip(dica);
+        b->setFixedWidth(28);
+        lw->addWidget(b);
+        lbl = new QLabel(w);
+        lw->addWidget(lbl, 1);
+        l->addWidget(w);
+        return w;
+    };
+    pnEmpresa = linha(QStringLiteral("Entidade"), QStringLiteral("editempresa"), QStringLiteral("Consulta tabela de Entidades"), editempresa,
+                      btnEntidade, LABELEMPRESA);
+    pnGrupo = linha(QStringLiteral("Grupo de Entidade"), QStringLiteral("edgrupo"), QStringLiteral("Consulta tabela de Grupo de Entidades"),
+                    edgrupo, btnGrupo, LBLGRUPO);
     for (QRadioButton *b : {rbConsolidado, rbEntidade, rbGrupo}) connect(b, &QRadioButton::toggled, this, &JanelaComparativo::REntidadeClick);
     connect(editempresa, &QLineEdit::editingFinished, this, &JanelaComparativo::editempresaExit);
     connect(edgrupo, &QLineEdit::editingFinished, this, &JanelaComparativo::edgrupoExit);
