@@ -77,6 +77,19 @@ public:
 
 void soDigitos(QLineEdit *e) { e->installEventFilter(new SoDigitos(e)); }
 
+// The name stored for the typed code `t` (a number, bound as `parametro` of
+// `sql`) into `nome`; an unknown code clears it and opens the lookup.
+void mostraNome(shell::Tdm &dm, const QString &t, const QString &sql, const QString &parametro, QLabel *nome,
+                const std::function<void()> &pesquisa)
+{
+    const pcasp::Tabela r = numeroValido(t) ? dm.consulta(sql, {{parametro, t.toInt()}}) : pcasp::Tabela{};
+    if (!r.vazia()) nome->setText(r.valor(0, 0).toString());
+    else {
+        nome->clear();
+        pesquisa();
+    }
+}
+
 // An unticked entry the user can tick.
 void marcavel(QListWidget *l, const QString &texto)
 {
@@ -446,32 +459,18 @@ void JanelaComparativo::REntidadeClick()
 void JanelaComparativo::editempresaExit()
 {
     const QString t = editempresa->text().trimmed();
-    if (t.isEmpty()) {
-        LABELEMPRESA->clear();
-        return;
-    }
-    const pcasp::Tabela r = numeroValido(t) ? m_dm.consulta(QStringLiteral("select nome from TABEMPRESA where empresa = :E"),
-                                                            {{QStringLiteral("E"), t.toInt()}})
-                                            : pcasp::Tabela{};
-    if (!r.vazia()) LABELEMPRESA->setText(r.valor(0, 0).toString());
-    else {
-        LABELEMPRESA->clear();
-        pesquisaEmpresa();
-    }
+    if (t.isEmpty()) LABELEMPRESA->clear();
+    else
+        mostraNome(m_dm, t, QStringLiteral("select nome from TABEMPRESA where empresa = :E"), QStringLiteral("E"), LABELEMPRESA,
+                   [this] { pesquisaEmpresa(); });
 }
 
 void JanelaComparativo::edgrupoExit()
 {
     const QString t = edgrupo->text().trimmed();
-    if (t.isEmpty()) return;
-    const pcasp::Tabela r = numeroValido(t) ? m_dm.consulta(QStringLiteral("select descricao from TABEMPGRUPO where GRUPO = :G"),
-                                                            {{QStringLiteral("G"), t.toInt()}})
-                                            : pcasp::Tabela{};
-    if (!r.vazia()) LBLGRUPO->setText(r.valor(0, 0).toString());
-    else {
-        LBLGRUPO->clear();
-        pesquisaGrupo();
-    }
+    if (!t.isEmpty())
+        mostraNome(m_dm, t, QStringLiteral("select descricao from TABEMPGRUPO where GRUPO = :G"), QStringLiteral("G"), LBLGRUPO,
+                   [this] { pesquisaGrupo(); });
 }
 
 void JanelaComparativo::EdFonteSTNExit()
