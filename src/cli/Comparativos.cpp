@@ -4,9 +4,8 @@
 
 #include "InterfaceTerminal.h"
 
-#include "Despesa.h"
 #include "Exportacao.h"
-#include "Receita.h"
+#include "Passos.h"
 #include "TdmRelatorios.h"
 
 #include "DataAccess.h"
@@ -32,8 +31,10 @@ int falha(const QString &texto, int codigo = 1)
     return codigo;
 }
 
-void opcoesComuns(QCommandLineParser &p)
+// The flags both reports take; `ajudaNivel` tells the report's levels.
+void opcoesComuns(QCommandLineParser &p, const QString &descricao, const QString &ajudaNivel)
 {
+    p.setApplicationDescription(descricao);
     p.addHelpOption();
     shell::adicionaOpcoesSessao(p);
     p.addOption({QStringLiteral("de"), QStringLiteral("Data inicial (dd/mm/aaaa)."), QStringLiteral("data")});
@@ -53,6 +54,7 @@ void opcoesComuns(QCommandLineParser &p)
     p.addOption({QStringLiteral("pdf"), QStringLiteral("Arquivo PDF a gravar."), QStringLiteral("arquivo")});
     p.addOption({QStringLiteral("xlsx"), QStringLiteral("Planilha dos valores agrupados."), QStringLiteral("arquivo")});
     p.addOption({QStringLiteral("csv"), QStringLiteral("CSV dos valores agrupados."), QStringLiteral("arquivo")});
+    p.addOption({QStringLiteral("nivel"), ajudaNivel, QStringLiteral("nome")});
 }
 
 bool escopoDe(const QCommandLineParser &p, Escopo &e, QString &erroTexto)
@@ -126,16 +128,63 @@ bool saidas(const QCommandLineParser &p)
     return p.isSet(QStringLiteral("pdf")) || p.isSet(QStringLiteral("xlsx")) || p.isSet(QStringLiteral("csv"));
 }
 
+// Reads the flags (the report's own added to `p` already) and the options both
+// reports take; the exit status when the flags are refused.
+template <class Opcoes>
+std::optional<int> leOpcoesComuns(QCommandLineParser &p, const QStringList &args, Opcoes &o)
+{
+    p.process(args);
+    if (!saidas(p)) return falha(QStringLiteral("Informe --pdf, --xlsx ou --csv."), 2);
+    QString e;
+    if (!escopoDe(p, o.escopo, e)) return falha(e, 2);
+    o.dataInicial = p.value(QStringLiteral("de"));
+    o.dataFinal = p.value(QStringLiteral("ate"));
+    o.entidade = p.value(QStringLiteral("entidade"));
+    o.grupo = p.value(QStringLiteral("grupo"));
+    o.titulo = p.value(QStringLiteral("titulo"));
+    o.fonteSTN = p.value(QStringLiteral("fonte-stn"));
+    o.induso = p.value(QStringLiteral("induso"));
+    o.fonGrupo = p.value(QStringLiteral("fongrupo"));
+    o.vinGrupo = p.value(QStringLiteral("vingrupo"));
+    o.vinCodigo = p.value(QStringLiteral("vincodigo"));
+    o.fonCodigos = p.values(QStringLiteral("foncodigo"));
+    o.tipos = marcados(p.values(QStringLiteral("tipo")));
+    return std::nullopt;
+}
+
+// Runs `corpo` on the session the flags name; questions are answered "Não" and
+// errors become the command line's messages.
+int comSessao(const QCommandLineParser &p, const std::function<int(shell::Tdm &)> &corpo)
+{
+    const shell::OpcoesSessao sessao = shell::leOpcoesSessao(p);
+    InterfaceTerminal ui(Resposta::Nao);
+    return executa([&] {
+        shell::Configuracao cfg(shell::Ambiente::doProcesso(sessao.instalacao));
+        shell::Tdm dm(cfg, ui);
+        dm.defineUsuario(sessao.usuario, sessao.codigo);
+        return corpo(dm);
+    });
+}
+
+// Runs a prepared plan and writes what the flags ask for.
+template <class Plano>
+int rodaEGrava(shell::Tdm &dm, const Plano &plano, const QCommandLineParser &p)
+{
+    ResultadoDe<Plano> res;
+    comparativos::executa(dm.Conexao.abre(), plano, res);
+    const Cabecalho c = cabecalho(dm.Conexao.abre(), plano, dm.cfg.RetornaCaminho(QStringLiteral("D")));
+    const rep::Document doc = monta(plano, res, c);
+    return grava(doc, agrupamento(plano, res.query2), p, c.titulo);
+}
+
 }  // namespace
 
 int comparativoDespesa(const QStringList &args)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Comparativo da Despesa Autorizada/Realizada."));
-    opcoesComuns(p);
-    p.addOption({QStringLiteral("nivel"), QStringLiteral("Agrupamento, do mais externo ao mais interno (repetível, até 12): "
-                                                         "Entidade, Função, SubFunção, Programa, Ficha, ..."),
-                 QStringLiteral("nome")});
+    opcoesComuns(p, QStringLiteral("Comparativo da Despesa Autorizada/Realizada."),
+                 QStringLiteral("Agrupamento, do mais externo ao mais interno (repetível, até 12): "
+                                "Entidade, Função, SubFunção, Programa, Ficha, ..."));
     p.addOption({QStringLiteral("sem-fichas"), QStringLiteral("Não mostra as fichas.")});
     p.addOption({QStringLiteral("sem-destaque"), QStringLiteral("Não destaca os agrupamentos.")});
     p.addOption({QStringLiteral("separar-processado"), QStringLiteral("Separa a pagar processado e não processado.")});
@@ -148,16 +197,8 @@ int comparativoDespesa(const QStringList &args)
     p.addOption({QStringLiteral("creche"), QStringLiteral("Só fichas de creche.")});
     p.addOption({QStringLiteral("pre-escola"), QStringLiteral("Só fichas de pré-escola.")});
     p.addOption({QStringLiteral("filtro-padronizado"), QStringLiteral("Filtro padronizado pelo nome (repetível)."), QStringLiteral("nome")});
-    p.process(args);
-    if (!saidas(p)) return falha(QStringLiteral("Informe --pdf, --xlsx ou --csv."), 2);
-
     OpcoesDespesa o;
-    QString e;
-    if (!escopoDe(p, o.escopo, e)) return falha(e, 2);
-    o.dataInicial = p.value(QStringLiteral("de"));
-    o.dataFinal = p.value(QStringLiteral("ate"));
-    o.entidade = p.value(QStringLiteral("entidade"));
-    o.grupo = p.value(QStringLiteral("grupo"));
+    if (const auto saida = leOpcoesComuns(p, args, o)) return *saida;
     o.niveis = p.values(QStringLiteral("nivel"));
     if (o.niveis.size() > NiveisAgrupamento::kNiveis) return falha(QStringLiteral("No máximo 12 agrupamentos."), 2);
     for (const QString &n : o.niveis)
@@ -168,28 +209,15 @@ int comparativoDespesa(const QStringList &args)
     o.separarProcessado = p.isSet(QStringLiteral("separar-processado"));
     o.semIntra = p.isSet(QStringLiteral("sem-intra"));
     o.reserva = !p.isSet(QStringLiteral("sem-reserva"));
-    o.titulo = p.value(QStringLiteral("titulo"));
     o.local = p.value(QStringLiteral("local"));
     o.funcional = p.value(QStringLiteral("funcional"));
     o.categoria = p.value(QStringLiteral("categoria"));
     o.categoriaSTN = p.value(QStringLiteral("categoria-stn"));
-    o.fonteSTN = p.value(QStringLiteral("fonte-stn"));
-    o.induso = p.value(QStringLiteral("induso"));
-    o.fonGrupo = p.value(QStringLiteral("fongrupo"));
-    o.vinGrupo = p.value(QStringLiteral("vingrupo"));
-    o.vinCodigo = p.value(QStringLiteral("vincodigo"));
-    o.fonCodigos = p.values(QStringLiteral("foncodigo"));
-    o.tipos = marcados(p.values(QStringLiteral("tipo")));
     o.creche = p.isSet(QStringLiteral("creche"));
     o.preEscola = p.isSet(QStringLiteral("pre-escola"));
 
-    const shell::OpcoesSessao sessao = shell::leOpcoesSessao(p);
-    InterfaceTerminal ui(Resposta::Nao);
-    return executa([&] {
-        shell::Configuracao cfg(shell::Ambiente::doProcesso(sessao.instalacao));
-        shell::Tdm dm(cfg, ui);
-        dm.defineUsuario(sessao.usuario, sessao.codigo);
-        if (auto r = aplicaMascarasDespesa(o, dm.ANO.toInt())) return recusa(ui, *r);
+    return comSessao(p, [&](shell::Tdm &dm) {
+        if (auto r = aplicaMascarasDespesa(o, dm.ANO.toInt())) return recusa(dm.ui, *r);
         if (!p.values(QStringLiteral("filtro-padronizado")).isEmpty()) {
             shell::CheckList todos;
             QString nada;
@@ -205,67 +233,36 @@ int comparativoDespesa(const QStringList &args)
         // The stored default layout prints here too, so a user's layout comes out of scripts.
         layouts::TdmRelatorios store(dm);
         PlanoDespesa plano;
-        if (auto r = preparaDespesa(dm, ui, store, o, nomeGrupo(dm, o.grupo), layoutDespesa(), plano)) return recusa(ui, *r);
-        ResultadoDespesa res;
-        executaDespesa(dm.Conexao.abre(), plano, res);
-        const Cabecalho c = cabecalhoDespesa(dm.Conexao.abre(), plano, cfg.RetornaCaminho(QStringLiteral("D")));
-        const rep::Document doc = montaDespesa(plano, res, c);
-        return grava(doc, agrupamentoDespesa(plano, res.query2), p, c.titulo);
+        if (auto r = preparaDespesa(dm, dm.ui, store, o, nomeGrupo(dm, o.grupo), layoutDespesa(), plano)) return recusa(dm.ui, *r);
+        return rodaEGrava(dm, plano, p);
     });
 }
 
 int comparativoReceita(const QStringList &args)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Comparativo da Receita Prevista/Arrecadada."));
-    opcoesComuns(p);
-    p.addOption({QStringLiteral("nivel"), QStringLiteral("Nível totalizado (repetível): ENTIDADE, N1 ... N11, VINGRUPO, VINCODIGO, "
-                                                         "FONINDUSO, FONGRUPO, FONCODIGO, FONTE_STN."),
-                 QStringLiteral("nome")});
+    opcoesComuns(p, QStringLiteral("Comparativo da Receita Prevista/Arrecadada."),
+                 QStringLiteral("Nível totalizado (repetível): ENTIDADE, N1 ... N11, VINGRUPO, VINCODIGO, "
+                                "FONINDUSO, FONGRUPO, FONCODIGO, FONTE_STN."));
     p.addOption({QStringLiteral("codigo-receita"), QStringLiteral("Início do código da receita."), QStringLiteral("codigo")});
-    p.process(args);
-    if (!saidas(p)) return falha(QStringLiteral("Informe --pdf, --xlsx ou --csv."), 2);
-
     OpcoesReceita o;
-    QString e;
-    if (!escopoDe(p, o.escopo, e)) return falha(e, 2);
-    o.dataInicial = p.value(QStringLiteral("de"));
-    o.dataFinal = p.value(QStringLiteral("ate"));
-    o.entidade = p.value(QStringLiteral("entidade"));
-    o.grupo = p.value(QStringLiteral("grupo"));
+    if (const auto saida = leOpcoesComuns(p, args, o)) return *saida;
     for (const QString &n : p.values(QStringLiteral("nivel"))) {
         const int i = entradasReceita().indexOf(n.toUpper());
         if (i < 0) return falha(QStringLiteral("Nível desconhecido: ") + n, 2);
         o.lista[size_t(i)] = true;
     }
-    o.titulo = p.value(QStringLiteral("titulo"));
     o.categoria = p.value(QStringLiteral("codigo-receita"));
-    o.fonteSTN = p.value(QStringLiteral("fonte-stn"));
-    o.induso = p.value(QStringLiteral("induso"));
-    o.fonGrupo = p.value(QStringLiteral("fongrupo"));
-    o.vinGrupo = p.value(QStringLiteral("vingrupo"));
-    o.vinCodigo = p.value(QStringLiteral("vincodigo"));
-    o.fonCodigos = p.values(QStringLiteral("foncodigo"));
-    o.tipos = marcados(p.values(QStringLiteral("tipo")));
 
-    const shell::OpcoesSessao sessao = shell::leOpcoesSessao(p);
-    InterfaceTerminal ui(Resposta::Nao);
-    return executa([&] {
-        shell::Configuracao cfg(shell::Ambiente::doProcesso(sessao.instalacao));
-        shell::Tdm dm(cfg, ui);
-        dm.defineUsuario(sessao.usuario, sessao.codigo);
+    return comSessao(p, [&](shell::Tdm &dm) {
         const QString mascara = mascaraReceita(dm.consulta(QStringLiteral("SELECT MASCARA_RECEITA FROM CADCLI")).valor(0, 0).toString());
-        if (auto r = aplicaMascarasReceita(o, dm.ANO.toInt(), mascara)) return recusa(ui, *r);
+        if (auto r = aplicaMascarasReceita(o, dm.ANO.toInt(), mascara)) return recusa(dm.ui, *r);
         // The stored default layout prints here too, so a user's layout comes out of scripts.
         layouts::TdmRelatorios store(dm);
         PlanoReceita plano;
-        if (auto r = preparaReceita(dm, ui, store, o, nomeGrupo(dm, o.grupo), nivelReceitaDaSessao(dm), layoutReceita(), plano))
-            return recusa(ui, *r);
-        ResultadoReceita res;
-        executaReceita(dm.Conexao.abre(), plano, res);
-        const Cabecalho c = cabecalhoReceita(dm.Conexao.abre(), plano, cfg.RetornaCaminho(QStringLiteral("D")));
-        const rep::Document doc = montaReceita(plano, res, c);
-        return grava(doc, agrupamentoReceita(plano, res.query2), p, c.titulo);
+        if (auto r = preparaReceita(dm, dm.ui, store, o, nomeGrupo(dm, o.grupo), nivelReceitaDaSessao(dm), layoutReceita(), plano))
+            return recusa(dm.ui, *r);
+        return rodaEGrava(dm, plano, p);
     });
 }
 

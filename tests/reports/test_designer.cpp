@@ -3,6 +3,7 @@
 // undone back to itself; the stored samples of the layout stream.
 
 #include "Editor.h"
+#include "ItensDesigner.h"
 #include "LayoutsPadrao.h"
 
 #include <QDir>
@@ -19,24 +20,7 @@ using designer::Juncao;
 
 namespace {
 
-// Whether the layout has an item of that name (const: findItem is not).
-bool tem(const rep::Report &r, const QString &nome)
-{
-    for (const rep::Band *b : r.bands())
-        if (b->findItem(nome))
-            return true;
-    return false;
-}
-
-ItemRef ref(const Editor &e, const QString &nome)
-{
-    for (int b = 0; b < e.bandCount(); ++b)
-        for (int i = 0; i < int(e.band(b).items.size()); ++i)
-            if (e.band(b).items[size_t(i)].name.compare(nome, Qt::CaseInsensitive) == 0)
-                return {b, i};
-    ADD_FAILURE() << "no item " << nome.toStdString();
-    return {};
-}
+ItemRef ref(const Editor &e, const QString &nome) { return itemNomeado(e, nome, Qt::CaseInsensitive); }
 
 int bandIndex(const Editor &e, const QString &nome)
 {

@@ -5,6 +5,7 @@
 #include "DataSource.h"
 #include "Designer.h"
 #include "Despesa.h"
+#include "ItensDesigner.h"
 #include "Preview.h"
 #include "Table.h"
 
@@ -25,24 +26,7 @@ using designer::ui::JanelaDesigner;
 
 namespace {
 
-// Whether the layout has an item of that name (const: findItem is not).
-bool tem(const rep::Report &r, const QString &nome)
-{
-    for (const rep::Band *b : r.bands())
-        if (b->findItem(nome))
-            return true;
-    return false;
-}
-
-ItemRef ref(const designer::Editor &e, const QString &nome)
-{
-    for (int b = 0; b < e.bandCount(); ++b)
-        for (int i = 0; i < int(e.band(b).items.size()); ++i)
-            if (e.band(b).items[size_t(i)].name == nome)
-                return {b, i};
-    ADD_FAILURE() << "no item " << nome.toStdString();
-    return {};
-}
+ItemRef ref(const designer::Editor &e, const QString &nome) { return itemNomeado(e, nome, Qt::CaseSensitive); }
 
 // Mouse events straight to the widget: the offscreen platform has no cursor to move.
 void mouse(QWidget *w, QEvent::Type t, QPoint p, Qt::KeyboardModifiers m = {})

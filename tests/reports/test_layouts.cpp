@@ -5,6 +5,7 @@
 
 #include "TdmRelatorios.h"
 
+#include "CopiaDemo.h"
 #include "DataAccess.h"
 #include "Database.h"
 #include "Session.h"
@@ -13,7 +14,6 @@
 #include "../shell/FakeUi.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -52,27 +52,10 @@ public:
 };
 
 // One copy of the demo for the whole program; each test empties RB_RELATORIOS.
-class Demo {
+class Demo : public InstalacaoDemo {
 public:
     Demo()
     {
-        const QString origem = testsupport::Demo::installation();
-        raiz = dir.filePath(QStringLiteral("ZELT_8"));
-        QDirIterator it(origem, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            const QString destino = raiz + f.mid(origem.size());
-            QDir().mkpath(QFileInfo(destino).path());
-            QFile::copy(f, destino);
-            QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        cidade = raiz + QStringLiteral("/CIDADES/VILA_SERENA/");
-        QFile ini(raiz + QStringLiteral("/ZELT.INI"));
-        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        ini.write(QStringLiteral("[ZELT]\r\nAno=2019\r\nDLL=\r\nServidor=\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%1\r\nTERMINAL_SERVICES=N\r\n")
-                      .arg(cidade)
-                      .toUtf8());
-        ini.close();
         cfg = std::make_unique<shell::Configuracao>(shell::Ambiente::doProcesso(raiz));
         dm = std::make_unique<shell::Tdm>(*cfg, ui);
         dm->defineUsuario(QStringLiteral("MASTER"), QStringLiteral("0001"));
@@ -81,17 +64,8 @@ public:
     void sql(const QString &s, const QList<QPair<QString, db::Value>> &p = {}) { conn().execute(s, p); }
     pcasp::Tabela consulta(const QString &s) { return pcasp::consulta(conn(), s); }
     // Statements only the database's owner may run (changes of structure).
-    void comoDono(const QString &s)
-    {
-        db::ConnectParams p;
-        p.database = cidade + QStringLiteral("ARQ2019/ZELT2019.FDB");
-        db::Connection c;
-        c.open(p);
-        c.execute(s);
-    }
+    void comoDono(const QString &s) { InstalacaoDemo::sql({s}); }
 
-    QTemporaryDir dir;
-    QString raiz, cidade;
     Ui ui;
     std::unique_ptr<shell::Configuracao> cfg;
     std::unique_ptr<shell::Tdm> dm;

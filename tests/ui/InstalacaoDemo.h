@@ -6,6 +6,7 @@
 
 #include "CopiaDemo.h"
 #include "Dialogos.h"
+#include "JanelasTeste.h"
 #include "Session.h"
 #include "TestSupport.h"
 
@@ -63,10 +64,12 @@ struct SessaoDemo {
     std::unique_ptr<shell::Tdm> dm;
 };
 
-// Where the pictures of the windows go.
-inline QString pastaCapturas()
-{
-    const QString d = testsupport::dataDir() + QStringLiteral("/../capturas");
-    QDir().mkpath(d);
-    return QDir(d).absolutePath();
-}
+// A test on its own copy of the demo, with a session and the boxes answered.
+class TesteDemo : public ::testing::Test {
+protected:
+    InstalacaoDemo inst;
+    Caixas caixas;
+    std::unique_ptr<SessaoDemo> sessao;
+    void SetUp() override { sessao = std::make_unique<SessaoDemo>(inst); }
+    shell::Tdm &dm() { return *sessao->dm; }
+};

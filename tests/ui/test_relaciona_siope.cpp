@@ -33,37 +33,8 @@ using siope::ui::TFRelacionaSIOPE;
 
 namespace {
 
-void captura(QWidget *w, const QString &nome)
-{
-    QApplication::processEvents();
-    const QString arquivo = pastaCapturas() + u'/' + nome + QStringLiteral(".png");
-    EXPECT_TRUE(w->grab().save(arquivo)) << arquivo.toStdString();
-}
-
-// Runs `f` on the modal window that opens next, once it is shown.
-template <class T>
-void naProximaModal(std::function<void(T *)> f)
-{
-    auto *t = new QTimer(qApp);
-    t->setInterval(20);
-    QObject::connect(t, &QTimer::timeout, [t, f] {
-        if (auto *w = dynamic_cast<T *>(QApplication::activeModalWidget())) {
-            t->stop();
-            t->deleteLater();
-            f(w);
-        }
-    });
-    t->start();
-}
-
-class RelacionaSiope : public ::testing::Test {
+class RelacionaSiope : public TesteDemo {
 protected:
-    InstalacaoDemo inst;
-    Caixas caixas;
-    std::unique_ptr<SessaoDemo> sessao;
-    void SetUp() override { sessao = std::make_unique<SessaoDemo>(inst); }
-    shell::Tdm &dm() { return *sessao->dm; }
-
     std::unique_ptr<TFRelacionaSIOPE> abre(bool so366 = false)
     {
         auto j = std::make_unique<TFRelacionaSIOPE>(dm());

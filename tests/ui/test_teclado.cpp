@@ -38,21 +38,8 @@ using generation::ui::TfrmGerarBimestral;
 
 namespace {
 
-void captura(QWidget *w, const QString &nome)
-{
-    QApplication::processEvents();
-    const QString arquivo = pastaCapturas() + u'/' + nome + QStringLiteral(".png");
-    EXPECT_TRUE(w->grab().save(arquivo)) << arquivo.toStdString();
-}
-
-class Teclado : public ::testing::Test {
+class Teclado : public TesteDemo {
 protected:
-    InstalacaoDemo inst;
-    Caixas caixas;
-    std::unique_ptr<SessaoDemo> sessao;
-    void SetUp() override { sessao = std::make_unique<SessaoDemo>(inst); }
-    shell::Tdm &dm() { return *sessao->dm; }
-
     static void ativa(QWidget *w)
     {
         w->show();

@@ -178,6 +178,36 @@ void detail(rep::Report &r, const Columns &c, int amounts)
                0.2, c.amountWidth, 4);
 }
 
+// The group over `campo` with its shaded header, shown again at the top of each page
+// it goes on to.
+rep::Group &grupoSombreado(rep::Report &r, const QString &campo)
+{
+    rep::Group &g = r.addGroup(QStringLiteral("Grupo") + campo, campo);
+    g.reprintHeader = true;
+    g.header.height = 6;
+    shade(g.header, QStringLiteral("ret") + campo, 5.4);
+    return g;
+}
+
+// The list of what was not imported: italic title, the entity line and the captions.
+void cabecalhoLog(Band &h, const QString &titulo, const Columns &c, const QString &code, const QString &desc,
+                  const QStringList &amounts, bool years)
+{
+    Item &t = text(h, QStringLiteral("lblTitulo"), titulo, 0, 0, kWidth, 7, 12, true);
+    t.font.italic = true;
+    text(h, QStringLiteral("lblEntidade"), QString(), 0, 7.5, kWidth, 5, 9);
+    h.height = captions(h, 12.5, c, code, desc, amounts, years);
+}
+
+// The group's sums in its header (the lists of what was not imported have no footer).
+void somasNoCabecalho(rep::Group &g, const Columns &c, int amounts)
+{
+    for (int k = 0; k < amounts; ++k)
+        sum(g.header, QStringLiteral("totGrupoGRUPOVALOR%1").arg(k + 1), QStringLiteral("VALOR%1").arg(k + 1), g.name,
+            c.amountLeft[size_t(k)], 0.7, c.amountWidth, 4);
+    g.footer.visible = false;
+}
+
 // Footer line "Total" with the group's sums.
 void totalFooter(Band &f, const QString &group, const Columns &c, int amounts)
 {
@@ -200,10 +230,7 @@ rep::Report relRec()
     text(h, QStringLiteral("lblTitulo"), QStringLiteral("RECEITA"), 0, 0, kWidth, 8, 14, true, kCenter);
     h.height = captions(h, 9, c, QStringLiteral("Codigo"), QStringLiteral("Descrição"), kRevenueCaptions, false);
 
-    rep::Group &g = r.addGroup(QStringLiteral("GrupoGRUPO"), QStringLiteral("GRUPO"));
-    g.reprintHeader = true;  // a group that goes on shows what it is at the top of the page
-    g.header.height = 6;
-    shade(g.header, QStringLiteral("retGRUPO"), 5.4);
+    rep::Group &g = grupoSombreado(r, QStringLiteral("GRUPO"));
     field(g.header, QStringLiteral("fldGRUPO"), QStringLiteral("GRUPO"), 1, 0.7, 12, 4, true);
     memo(g.header, QStringLiteral("fldNOME_GRUPO"), QStringLiteral("NOME_GRUPO"), 14, 0.7, 200, 4, true);
     totalFooter(g.footer, g.name, c, 3);
@@ -223,10 +250,7 @@ rep::Report relDesp()
     text(h, QStringLiteral("lblTitulo"), QStringLiteral("DESPESA"), 0, 0, kWidth, 8, 14, true, kCenter);
     h.height = captions(h, 9, c, QStringLiteral("Codigo"), QStringLiteral("Descrição da Despesa"), kExpenseCaptions, true);
 
-    rep::Group &g = r.addGroup(QStringLiteral("GrupoPLANILHA"), QStringLiteral("PLANILHA"));
-    g.reprintHeader = true;  // a group that goes on shows what it is at the top of the page
-    g.header.height = 6;
-    shade(g.header, QStringLiteral("retPLANILHA"), 5.4);
+    rep::Group &g = grupoSombreado(r, QStringLiteral("PLANILHA"));
     field(g.header, QStringLiteral("fldSUBFUNCAO"), QStringLiteral("SUBFUNCAO"), 1, 0.7, 9, 4, true);
     text(g.header, QStringLiteral("lblDo"), QStringLiteral("do"), 10, 0.7, 5, 4, 8, true);
     memo(g.header, QStringLiteral("fldNOME_PLANILHA"), QStringLiteral("NOME_PLANILHA"), 15.5, 0.7, 260, 4, true);
@@ -239,24 +263,13 @@ rep::Report relLog()
 {
     rep::Report r = base(QStringLiteral("RelLog"));
     const Columns c = revenueColumns();
-    Band &h = r.pageHeader;
-    Item &t = text(h, QStringLiteral("lblTitulo"), QStringLiteral("Lista das Receitas que Não Foram Importadas para o SIOPE"),
-                   0, 0, kWidth, 7, 12, true);
-    t.font.italic = true;
-    text(h, QStringLiteral("lblEntidade"), QString(), 0, 7.5, kWidth, 5, 9);
-    h.height = captions(h, 12.5, c, QStringLiteral("Código da Receita"), QStringLiteral("Descrição da Receita"),
-                        kRevenueCaptions, false);
+    cabecalhoLog(r.pageHeader, QStringLiteral("Lista das Receitas que Não Foram Importadas para o SIOPE"), c,
+                 QStringLiteral("Código da Receita"), QStringLiteral("Descrição da Receita"), kRevenueCaptions, false);
 
-    rep::Group &g = r.addGroup(QStringLiteral("GrupoGRUPO"), QStringLiteral("GRUPO"));
-    g.reprintHeader = true;  // a group that goes on shows what it is at the top of the page
-    g.header.height = 6;
-    shade(g.header, QStringLiteral("retGRUPO"), 5.4);
+    rep::Group &g = grupoSombreado(r, QStringLiteral("GRUPO"));
     field(g.header, QStringLiteral("fldGRUPO"), QStringLiteral("GRUPO"), 1, 0.7, 12, 4, true);
     memo(g.header, QStringLiteral("fldNOME_GRUPO"), QStringLiteral("NOME_GRUPO"), 14, 0.7, 144, 4, true);
-    for (int k = 0; k < 3; ++k)
-        sum(g.header, QStringLiteral("totGrupoGRUPOVALOR%1").arg(k + 1), QStringLiteral("VALOR%1").arg(k + 1), g.name,
-            c.amountLeft[size_t(k)], 0.7, c.amountWidth, 4);
-    g.footer.visible = false;
+    somasNoCabecalho(g, c, 3);
     detail(r, c, 3);
     return r;
 }
@@ -265,29 +278,18 @@ rep::Report relLogDesp()
 {
     rep::Report r = base(QStringLiteral("RelLogDesp"));
     const Columns c = expenseColumns();
-    Band &h = r.pageHeader;
-    Item &t = text(h, QStringLiteral("lblTitulo"), QStringLiteral("Lista das Despesas que Não Foram Importadas para o SIOPE"),
-                   0, 0, kWidth, 7, 12, true);
-    t.font.italic = true;
-    text(h, QStringLiteral("lblEntidade"), QString(), 0, 7.5, kWidth, 5, 9);
     QStringList captionsLog = kExpenseCaptions;
     captionsLog[0] = QStringLiteral("Dotacação Atualizada");
-    h.height = captions(h, 12.5, c, QStringLiteral("Código da Despesa"), QStringLiteral("Descrição da Receita"), captionsLog,
-                        true);
+    cabecalhoLog(r.pageHeader, QStringLiteral("Lista das Despesas que Não Foram Importadas para o SIOPE"), c,
+                 QStringLiteral("Código da Despesa"), QStringLiteral("Descrição da Receita"), captionsLog, true);
 
     rep::Group &outer = r.addGroup(QStringLiteral("GrupoNOME_GRUPO"), QStringLiteral("NOME_GRUPO"));
     outer.header.visible = false;
     outer.footer.visible = false;
-    rep::Group &g = r.addGroup(QStringLiteral("GrupoGRUPO"), QStringLiteral("GRUPO"));
-    g.reprintHeader = true;  // a group that goes on shows what it is at the top of the page
-    g.header.height = 6;
-    shade(g.header, QStringLiteral("retGRUPO"), 5.4);
+    rep::Group &g = grupoSombreado(r, QStringLiteral("GRUPO"));
     field(g.header, QStringLiteral("fldGRUPO"), QStringLiteral("GRUPO"), 1, 0.7, 9, 4, true);
     memo(g.header, QStringLiteral("fldNOME_GRUPO"), QStringLiteral("NOME_GRUPO"), 11, 0.7, 124, 4, true);
-    for (int k = 0; k < 5; ++k)
-        sum(g.header, QStringLiteral("totGrupoGRUPOVALOR%1").arg(k + 1), QStringLiteral("VALOR%1").arg(k + 1), g.name,
-            c.amountLeft[size_t(k)], 0.7, c.amountWidth, 4);
-    g.footer.visible = false;
+    somasNoCabecalho(g, c, 5);
     detail(r, c, 5);
     return r;
 }

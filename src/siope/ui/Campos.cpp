@@ -1,5 +1,6 @@
 #include "Campos.h"
 
+#include "BotoesEscolha.h"
 #include "Dialogos.h"
 #include "JanelasParametros.h"
 #include "ModeloEdicao.h"
@@ -105,9 +106,7 @@ TFCampos::TFCampos(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm),
     btnAjuda->setObjectName(QStringLiteral("btnAjuda"));
     btnAjuda->setToolTip(QStringLiteral("Ajuda"));
     btnAjuda->setFixedWidth(32);
-    for (QPushButton *b : {btnOK, btnVoltar, btnAjuda}) b->setAutoDefault(false);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnVoltar, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout *botoes = botoesEscolha(this, btnAjuda, btnOK, btnVoltar);
     connect(btnAjuda, &QPushButton::clicked, this, [this] {
         generation::ui::TfrmHelp ajuda(this);
         ajuda.exec();
@@ -116,11 +115,6 @@ TFCampos::TFCampos(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm),
     auto *meio = new QHBoxLayout;
     meio->addWidget(painel);
     meio->addWidget(DBGrid1, 1);
-    auto *botoes = new QHBoxLayout;
-    botoes->addWidget(btnAjuda);
-    botoes->addStretch(1);
-    botoes->addWidget(btnOK);
-    botoes->addWidget(btnVoltar);
     auto *l = new QVBoxLayout(this);
     l->addWidget(lblTitulo);
     l->addLayout(meio, 1);

@@ -1,5 +1,6 @@
 #include "Lista.h"
 
+#include "BotoesEscolha.h"
 #include "Dialogos.h"
 #include "TableModel.h"
 
@@ -111,12 +112,7 @@ TFLista::TFLista(QWidget *parent) : QDialog(parent)
     btnVoltar = new QPushButton(QStringLiteral("&Voltar"), this);
     btnAjuda = new QPushButton(QStringLiteral("?"), this);
     btnAjuda->hide();
-    for (QPushButton *b : {btnOK, btnVoltar, btnAjuda}) b->setAutoDefault(false);
-    auto *botoes = new QHBoxLayout;
-    botoes->addWidget(btnAjuda);
-    botoes->addStretch(1);
-    botoes->addWidget(btnOK);
-    botoes->addWidget(btnVoltar);
+    QHBoxLayout *botoes = botoesEscolha(this, btnAjuda, btnOK, btnVoltar);
 
     auto *l = new QVBoxLayout(this);
     l->addWidget(lblTitulo);
@@ -127,8 +123,6 @@ TFLista::TFLista(QWidget *parent) : QDialog(parent)
 
     connect(edCodigo, &QLineEdit::textChanged, this, [this] { Pesquisa(); });
     connect(btnPesquisa, &QPushButton::clicked, this, [this] { Pesquisa(); });
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnVoltar, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnAjuda, &QPushButton::clicked, this, [] {
         shell::ui::Mensagem(missingLayoutPickerHelp(), shell::Icone::Informacao, shell::Botao::Ok, QStringLiteral("ATENÇÃO"));
     });

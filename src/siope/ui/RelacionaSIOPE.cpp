@@ -9,23 +9,14 @@
 #include "Session.h"
 
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableView>
-#include <QVBoxLayout>
-
-#include <type_traits>
 
 namespace siope::ui {
 
@@ -34,25 +25,6 @@ using shell::Icone;
 using shell::ui::Mensagem;
 
 namespace {
-
-template <class F>
-auto protege(F &&f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (...) {
-        shell::ui::trataExcecao(std::current_exception());
-        if constexpr (!std::is_void_v<decltype(f())>) return {};
-    }
-}
-
-QPushButton *botao(const QString &texto, QWidget *pai)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setAutoDefault(false);
-    b->setMinimumHeight(40);
-    return b;
-}
 
 // The appropriation as currency.
 class ModeloCampos : public ModeloEdicao {
@@ -73,21 +45,10 @@ public:
 
 }  // namespace
 
-TFRelacionaSIOPE::TFRelacionaSIOPE(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFRelacionaSIOPE::TFRelacionaSIOPE(shell::Tdm &dm, QWidget *parent)
+    : JanelaRelacionamento(dm, QStringLiteral("FRelacionaSIOPE"), kTituloRelacionaSiope, parent)
 {
-    setObjectName(QStringLiteral("FRelacionaSIOPE"));
-    setWindowTitle(QStringLiteral("(ZELT - SIOPE)"));
     resize(1100, 660);
-
-    lblTitulo = new QLabel(kTituloRelacionaSiope, this);
-    QFont ft = lblTitulo->font();
-    ft.setBold(true);
-    ft.setPointSize(ft.pointSize() + 5);
-    lblTitulo->setFont(ft);
-
-    PopupMenu1 = new QMenu(this);
-    acLimparCampo = PopupMenu1->addAction(QStringLiteral("Limpar Campo [SIOPE]"), this, [this] { LimparCampo(); });
-    acLimparTodos = PopupMenu1->addAction(QStringLiteral("Limpar Todos [SIOPE]"), this, [this] { LimparTodos(); });
 
     const QStringList campos{"SIOPE_ID",      "FICHA",        "CFPRO",         "EMPRESA",          "SUBFUNCAO",
                              "CATEC",         "NOME",         "FONTE_STN",     "FONINDUSO",        "FONCODIGO",
@@ -106,12 +67,7 @@ TFRelacionaSIOPE::TFRelacionaSIOPE(shell::Tdm &dm, QWidget *parent) : QDialog(pa
     auto *pintura = new PinturaEdicao(DBGrid1);
     pintura->laranjaNaEditada = true;
     DBGrid1->setItemDelegate(pintura);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    configuraGrade(DBGrid1);
     const int larguras[] = {120, 60, 150, 70, 80, 100, 260, 90, 60, 100, 95, 240, 240, 130, 220, 80, 120, 80};
     for (int c = 0; c < int(std::size(larguras)); ++c) DBGrid1->setColumnWidth(c, larguras[c]);
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
@@ -120,10 +76,6 @@ TFRelacionaSIOPE::TFRelacionaSIOPE(shell::Tdm &dm, QWidget *parent) : QDialog(pa
             vaiParaLinha(0);
         });
     });
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    DBGrid1->installEventFilter(this);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { mostraInformacoes(); });
     connect(m_modelo, &QAbstractItemModel::dataChanged, this, [this] { mostraInformacoes(); });
     connect(m_modelo, &QAbstractItemModel::modelReset, this, [this] { mostraInformacoes(); });
@@ -150,51 +102,18 @@ TFRelacionaSIOPE::TFRelacionaSIOPE(shell::Tdm &dm, QWidget *parent) : QDialog(pa
     BntImportar = botao(QStringLiteral("Importar\nRelacionamento"), this);
     btnSalvar = botao(QStringLiteral("&Salvar"), this);
     btnFechar = botao(QStringLiteral("&Fechar"), this);
-    lblF2 = new QLabel(QStringLiteral("F2 - Parametrizar com o SIOPE"), this);
-    QFont fb = lblF2->font();
-    fb.setBold(true);
-    lblF2->setFont(fb);
-    auto *barra = new QHBoxLayout;
-    barra->addWidget(lblF2);
-    barra->addStretch(1);
-    for (QPushButton *b : {BntExportar, BntImportar, btnSalvar, btnFechar}) barra->addWidget(b);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    lblStatus = new QLabel(StatusBar1);
-    StatusBar1->addWidget(lblStatus, 1);
-
-    auto *l = new QVBoxLayout(this);
-    l->addWidget(lblTitulo);
-    l->addWidget(DBGrid1, 1);
-    l->addWidget(grpInformacoes);
-    l->addLayout(barra);
-    l->addWidget(StatusBar1);
+    dispoe(DBGrid1, grpInformacoes, QStringLiteral("F2 - Parametrizar com o SIOPE"), {BntExportar, BntImportar, btnSalvar, btnFechar});
 
     connect(BntExportar, &QPushButton::clicked, this, [this] { BntExportarClick(); });
     connect(BntImportar, &QPushButton::clicked, this, [this] { BntImportarClick(); });
     connect(btnSalvar, &QPushButton::clicked, this, [this] { btnSalvarClick(); });
     connect(btnFechar, &QPushButton::clicked, this, [this] { btnFecharClick(); });
-
-    escolheArquivo = [this](bool exportar) {
-        const QString filtro = QStringLiteral("Arquivos de Exportação (*.xml)");
-        return exportar ? QFileDialog::getSaveFileName(this, QStringLiteral("Exportar Arquivos de Relacionamento"), {}, filtro)
-                        : QFileDialog::getOpenFileName(this, QStringLiteral("Importar Arquivos de Relacionamento"), {}, filtro);
-    };
 }
 
 TFRelacionaSIOPE::~TFRelacionaSIOPE()
 {
     // The grid's model listens to the table: free it while the table lives.
     delete DBGrid1;
-}
-
-void TFRelacionaSIOPE::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (m_mostrada) return;
-    m_mostrada = true;
-    protege([&] { FormShow(); });
 }
 
 void TFRelacionaSIOPE::FormShow()
@@ -270,17 +189,6 @@ void TFRelacionaSIOPE::LimparCampo()
     });
 }
 
-void TFRelacionaSIOPE::LimparTodos()
-{
-    protege([&] {
-        {
-            shell::ui::AguardeVista espera;
-            m_edicao.limpaTodos();
-        }
-        vaiParaLinha(0);
-    });
-}
-
 bool TFRelacionaSIOPE::salva()
 {
     ResultadoGravacao r;
@@ -326,11 +234,6 @@ void TFRelacionaSIOPE::btnFecharClick()
     else done(QDialog::Accepted);
 }
 
-void TFRelacionaSIOPE::reject()
-{
-    btnFecharClick();
-}
-
 void TFRelacionaSIOPE::closeEvent(QCloseEvent *e)
 {
     // Closed from outside (the main window opening another child, its "Sair", the
@@ -346,42 +249,15 @@ void TFRelacionaSIOPE::closeEvent(QCloseEvent *e)
 
 void TFRelacionaSIOPE::BntExportarClick()
 {
-    protege([&] {
-        const QString nome = escolheArquivo ? escolheArquivo(true) : QString();
-        if (nome.isEmpty()) return;
-        m_edicao.exporta(nomeArquivoExportacao(nome));
-        vaiParaLinha(0);
-        Mensagem(kMsgExportado, Icone::Informacao, Botao::Ok);
-    });
+    exportaRelacionamento([this](const QString &arquivo) { m_edicao.exporta(arquivo); });
 }
 
 void TFRelacionaSIOPE::BntImportarClick()
 {
-    protege([&] {
-        const QString nome = escolheArquivo ? escolheArquivo(false) : QString();
-        if (nome.isEmpty() || !QFile::exists(nome)) return;
-        const std::unique_ptr<mem::Table> arquivo = leTroca(nome, formatoCampos());
-        if (arquivo->rowCount() == 0) {
-            Mensagem(kMsgArquivoVazio, Icone::Informacao, Botao::Ok);
-            return;
-        }
-        {
-            shell::ui::AguardeVista espera;
-            db::Connection &c = m_dm.Conexao.abre();
-            m_edicao.importa(*arquivo, [&c](int id) { return leCampoSiope(c, id); });
-            vaiParaLinha(0);
-        }
-        Mensagem(kMsgImportado, Icone::Informacao, Botao::Ok);
+    importaRelacionamento(formatoCampos(), [this](const mem::Table &arquivo) {
+        db::Connection &c = m_dm.Conexao.abre();
+        m_edicao.importa(arquivo, [&c](int id) { return leCampoSiope(c, id); });
     });
-}
-
-bool TFRelacionaSIOPE::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == DBGrid1 && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
-        CamposSiope();
-        return true;
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void abreRelacionaSIOPE366(shell::Tdm &dm, QWidget *pai)

@@ -6,17 +6,11 @@
 // siope::RelacionaCampos.
 
 #include "CamposSiope.h"
+#include "JanelaRelacionamento.h"
 
-#include <QDialog>
-
-#include <functional>
-
-class QAction;
 class QGroupBox;
 class QLabel;
-class QMenu;
 class QPushButton;
-class QStatusBar;
 class QTableView;
 
 namespace shell {
@@ -27,7 +21,7 @@ namespace siope::ui {
 
 class ModeloEdicao;
 
-class TFRelacionaSIOPE : public QDialog {
+class TFRelacionaSIOPE : public JanelaRelacionamento {
 public:
     explicit TFRelacionaSIOPE(shell::Tdm &dm, QWidget *parent = nullptr);
     ~TFRelacionaSIOPE() override;
@@ -36,50 +30,36 @@ public:
 
     // Commands.
     void CamposSiope();  // F2
-    void LimparCampo();
-    void LimparTodos();
+    void LimparCampo() override;
     bool btnSalvarClick();  // false when the save left failed rows
     void btnFecharClick();
     void BntExportarClick();
     void BntImportarClick();
 
-    // The file dialogs (an empty name cancels); replaced by tests.
-    std::function<QString(bool exportar)> escolheArquivo;
-
-    bool PENDENTES = false;
     bool erro_366 = false;  // set by the caller before showing
 
-    QLabel *lblTitulo;
     QTableView *DBGrid1;
     QGroupBox *grpInformacoes;
     QLabel *lblNomeGrupo, *lblDescricaoSiope, *lblSubfuncaoSiope;
-    QLabel *lblF2;
     QPushButton *BntExportar, *BntImportar, *btnSalvar, *btnFechar;
-    QStatusBar *StatusBar1;
-    QLabel *lblStatus;
-    QMenu *PopupMenu1;
-    QAction *acLimparCampo, *acLimparTodos;
 
 protected:
-    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    void reject() override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
+    void comandoF2() override { CamposSiope(); }
+    void comandoFechar() override { btnFecharClick(); }
     bool salva();
     // Asks about unsaved changes; false when they could not be saved (stay open).
     bool podeFechar();
     void mostraInformacoes();
-    void vaiParaLinha(int linha);
+    void vaiParaLinha(int linha) override;
+    EdicaoCampo &edicaoMostrada() override { return m_edicao; }
     int linhaAtual() const;
 
-    shell::Tdm &m_dm;
     RelacionaCampos m_edicao;
     ModeloEdicao *m_modelo = nullptr;
-    bool m_mostrada = false;
-    bool m_fechando = false;
 };
 
 // Opens the editor modally on the lines of subfunctions 366 to 368 (the

@@ -13,21 +13,13 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QImage>
-
-#include <type_traits>
 
 namespace siope::ui {
 
@@ -35,49 +27,12 @@ using shell::Botao;
 using shell::Icone;
 using shell::ui::Mensagem;
 
-namespace {
-
-// Runs a command; an error it raises goes to the application's handler, and the
-// window stays usable.
-template <class F>
-auto protege(F &&f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (...) {
-        shell::ui::trataExcecao(std::current_exception());
-        if constexpr (!std::is_void_v<decltype(f())>) return {};
-    }
-}
-
-QPushButton *botao(const QString &texto, QWidget *pai)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setAutoDefault(false);
-    b->setMinimumHeight(40);
-    return b;
-}
-
-}  // namespace
-
 TFRelacionar::TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_tipo(tipo)
+    : JanelaRelacionamento(dm, QStringLiteral("FRelacionar"), tituloRelacionamento(tipo), parent), m_tipo(tipo)
 {
-    setObjectName(QStringLiteral("FRelacionar"));
-    setWindowTitle(QStringLiteral("(ZELT - SIOPE)"));
     resize(980, 640);
     // The next query reconnects: the editor starts on a fresh attachment.
     m_dm.Conexao.fecha();
-
-    lblTitulo = new QLabel(tituloRelacionamento(tipo), this);
-    QFont ft = lblTitulo->font();
-    ft.setBold(true);
-    ft.setPointSize(ft.pointSize() + 5);
-    lblTitulo->setFont(ft);
-
-    PopupMenu1 = new QMenu(this);
-    acLimparCampo = PopupMenu1->addAction(QStringLiteral("Limpar Campo [SIOPE]"), this, [this] { LimparCampo(); });
-    acLimparTodos = PopupMenu1->addAction(QStringLiteral("Limpar Todos [SIOPE]"), this, [this] { LimparTodos(); });
 
     QStringList campos, titulos;
     const QString f2 = QStringLiteral("Código SIOPE [F2]");
@@ -106,11 +61,8 @@ TFRelacionar::TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *par
         m_modelos[i]->defineColunas(campos, titulos);
         g->setModel(m_modelos[i]);
         g->setItemDelegate(new PinturaEdicao(g));
-        g->setSelectionBehavior(QAbstractItemView::SelectRows);
-        g->setSelectionMode(QAbstractItemView::SingleSelection);
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        configuraGrade(g);
         g->setSortingEnabled(false);
-        g->horizontalHeader()->setSectionsClickable(true);
         connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, i](int col) {
             protege([&] {
                 const quint64 id = linhaAtual() >= 0 ? m_paginas[i]->tabela().recordId(linhaAtual()) : 0;
@@ -119,14 +71,8 @@ TFRelacionar::TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *par
             });
         });
         g->horizontalHeader()->setStretchLastSection(true);
-        g->verticalHeader()->setDefaultSectionSize(20);
-        g->verticalHeader()->hide();
         g->setColumnWidth(0, 150);
         for (int c = 1; c + 1 < campos.size(); ++c) g->setColumnWidth(c, campos[c] == u"FICHA" ? 70 : 150);
-        g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this,
-                [this, g](const QPoint &pos) { PopupMenu1->popup(g->viewport()->mapToGlobal(pos)); });
-        g->installEventFilter(this);
         m_grids[i] = g;
         pcAno->addTab(g, legendaPagina(p, 0));
     }
@@ -138,31 +84,14 @@ TFRelacionar::TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *par
     BntImprimir = botao(QStringLiteral("Imprimir\nRelacionamento"), this);
     btnOK = botao(QStringLiteral("&Salvar"), this);
     btncancelar = botao(QStringLiteral("&Fechar"), this);
-    lblF2 = new QLabel(QStringLiteral("F2 - Localizar a Conta do SIOPE"), this);
-    QFont fb = lblF2->font();
-    fb.setBold(true);
-    lblF2->setFont(fb);
 
     const bool troca = tipo != TipoRelacionamento::Deducao;
     BntExportar->setVisible(troca);
     BntImportar->setVisible(troca);
     BitRelacionar->setVisible(tipo == TipoRelacionamento::Despesa);
 
-    auto *barra = new QHBoxLayout;
-    barra->addWidget(lblF2);
-    barra->addStretch(1);
-    for (QPushButton *b : {BitRelacionar, BntExportar, BntImportar, BntImprimir, btnOK, btncancelar}) barra->addWidget(b);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    lblStatus = new QLabel(StatusBar1);
-    StatusBar1->addWidget(lblStatus, 1);
-
-    auto *l = new QVBoxLayout(this);
-    l->addWidget(lblTitulo);
-    l->addWidget(pcAno, 1);
-    l->addLayout(barra);
-    l->addWidget(StatusBar1);
+    dispoe(pcAno, nullptr, QStringLiteral("F2 - Localizar a Conta do SIOPE"),
+           {BitRelacionar, BntExportar, BntImportar, BntImprimir, btnOK, btncancelar});
 
     connect(BitRelacionar, &QPushButton::clicked, this, [this] { BitRelacionarClick(); });
     connect(BntExportar, &QPushButton::clicked, this, [this] { BntExportarClick(); });
@@ -171,11 +100,6 @@ TFRelacionar::TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *par
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btncancelar, &QPushButton::clicked, this, [this] { btncancelarClick(); });
 
-    escolheArquivo = [this](bool exportar) {
-        const QString filtro = QStringLiteral("Arquivos de Exportação (*.xml)");
-        return exportar ? QFileDialog::getSaveFileName(this, QStringLiteral("Exportar Arquivos de Relacionamento"), {}, filtro)
-                        : QFileDialog::getOpenFileName(this, QStringLiteral("Importar Arquivos de Relacionamento"), {}, filtro);
-    };
     imprime = [this](const rep::Report &r, const rep::DataSource &dados) {
         rep::OpcoesImpressao opcoes;
         opcoes.zoom = rep::zoomDoIni(m_dm.cfg.arquivoZelt());
@@ -207,14 +131,6 @@ QString TFRelacionar::filtroContas() const
     case TipoRelacionamento::Despesa: return {};
     }
     return {};
-}
-
-void TFRelacionar::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (m_mostrada) return;
-    m_mostrada = true;
-    protege([&] { FormShow(); });
 }
 
 void TFRelacionar::FormShow()
@@ -323,17 +239,6 @@ void TFRelacionar::LimparCampo()
     });
 }
 
-void TFRelacionar::LimparTodos()
-{
-    protege([&] {
-        {
-            shell::ui::AguardeVista espera;
-            paginaAtual().limpaTodos();
-        }
-        vaiParaLinha(0);
-    });
-}
-
 void TFRelacionar::BitRelacionarClick()
 {
     protege([&] {
@@ -388,11 +293,6 @@ void TFRelacionar::btncancelarClick()
     done(QDialog::Accepted);
 }
 
-void TFRelacionar::reject()
-{
-    btncancelarClick();
-}
-
 void TFRelacionar::closeEvent(QCloseEvent *e)
 {
     if (m_fechando) {
@@ -405,32 +305,12 @@ void TFRelacionar::closeEvent(QCloseEvent *e)
 
 void TFRelacionar::BntExportarClick()
 {
-    protege([&] {
-        const QString nome = escolheArquivo ? escolheArquivo(true) : QString();
-        if (nome.isEmpty()) return;
-        paginaAtual().exporta(nomeArquivoExportacao(nome));
-        vaiParaLinha(0);
-        Mensagem(kMsgExportado, Icone::Informacao, Botao::Ok);
-    });
+    exportaRelacionamento([this](const QString &arquivo) { paginaAtual().exporta(arquivo); });
 }
 
 void TFRelacionar::BntImportarClick()
 {
-    protege([&] {
-        const QString nome = escolheArquivo ? escolheArquivo(false) : QString();
-        if (nome.isEmpty() || !QFile::exists(nome)) return;
-        const std::unique_ptr<mem::Table> arquivo = leTroca(nome, formatoCodigos());
-        if (arquivo->rowCount() == 0) {
-            Mensagem(kMsgArquivoVazio, Icone::Informacao, Botao::Ok);
-            return;
-        }
-        {
-            shell::ui::AguardeVista espera;
-            paginaAtual().importa(*arquivo);
-            vaiParaLinha(0);
-        }
-        Mensagem(kMsgImportado, Icone::Informacao, Botao::Ok);
-    });
+    importaRelacionamento(formatoCodigos(), [this](const mem::Table &arquivo) { paginaAtual().importa(arquivo); });
 }
 
 void TFRelacionar::BntImprimirClick()
@@ -467,16 +347,6 @@ void TFRelacionar::BntImprimirClick()
         const rep::TableSource dados(paginaAtual().tabela());
         if (imprime) imprime(r, dados);
     });
-}
-
-bool TFRelacionar::eventFilter(QObject *o, QEvent *e)
-{
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2
-        && (o == m_grids[0] || o == m_grids[1])) {
-        F2();
-        return true;
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 }  // namespace siope::ui

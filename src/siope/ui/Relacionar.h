@@ -4,20 +4,13 @@
 // per opening, with the current-year page (BIM) and, when the next-year database
 // opens, the next-year page (ANU). The work is done by siope::PaginaRelacionamento.
 
-#include "Dialogos.h"
-#include "Relacionamento.h"
-
-#include <QDialog>
+#include "JanelaRelacionamento.h"
 
 #include <array>
 #include <functional>
 #include <memory>
 
-class QAction;
-class QLabel;
-class QMenu;
 class QPushButton;
-class QStatusBar;
 class QTabWidget;
 class QTableView;
 
@@ -33,7 +26,7 @@ namespace siope::ui {
 
 class ModeloEdicao;
 
-class TFRelacionar : public QDialog {
+class TFRelacionar : public JanelaRelacionamento {
 public:
     TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *parent = nullptr);
     ~TFRelacionar() override;
@@ -49,8 +42,7 @@ public:
 
     // Commands.
     void F2();
-    void LimparCampo();
-    void LimparTodos();
+    void LimparCampo() override;
     void BitRelacionarClick();
     bool btnOKClick();  // false when the save left failed rows
     void btncancelarClick();
@@ -58,39 +50,29 @@ public:
     void BntImportarClick();
     void BntImprimirClick();
 
-    // Replaced by tests: the file dialogs (an empty name cancels) and the printing.
-    std::function<QString(bool exportar)> escolheArquivo;
+    // Replaced by tests: the printing.
     std::function<void(const rep::Report &, const rep::DataSource &)> imprime;
 
-    bool PENDENTES = false;
-
-    QLabel *lblTitulo;
     QTabWidget *pcAno;
     QPushButton *BitRelacionar, *BntExportar, *BntImportar, *BntImprimir, *btnOK, *btncancelar;
-    QLabel *lblF2;
-    QStatusBar *StatusBar1;
-    QLabel *lblStatus;
-    QMenu *PopupMenu1;
-    QAction *acLimparCampo, *acLimparTodos;
 
 protected:
-    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    void reject() override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
+    void comandoF2() override { F2(); }
+    void comandoFechar() override { btncancelarClick(); }
     void mudouPagina(int indice);
     void abrePagina(PaginaAno p);
     bool salva(PaginaAno p);
     bool carregaLayout();
-    void vaiParaLinha(int linha);
+    void vaiParaLinha(int linha) override;
+    EdicaoCampo &edicaoMostrada() override { return paginaAtual(); }
     int linhaAtual() const;
     db::Connection &conexao(PaginaAno p);
     QString filtroContas() const;
 
-    shell::Tdm &m_dm;
     TipoRelacionamento m_tipo;
     shell::ui::InterfaceQt m_ui;
     std::array<std::unique_ptr<PaginaRelacionamento>, 2> m_paginas;
@@ -100,8 +82,6 @@ private:
     QString m_arquivoLayout;
     int m_ano = 0;
     bool m_comSeguinte = false;
-    bool m_mostrada = false;
-    bool m_fechando = false;
     int m_indiceAnterior = 0;
 };
 

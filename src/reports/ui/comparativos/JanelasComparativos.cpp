@@ -77,6 +77,27 @@ public:
 
 void soDigitos(QLineEdit *e) { e->installEventFilter(new SoDigitos(e)); }
 
+// The name stored for the typed code `t` (a number, bound as `parametro` of
+// `sql`) into `nome`; an unknown code clears it and opens the lookup.
+void mostraNome(shell::Tdm &dm, const QString &t, const QString &sql, const QString &parametro, QLabel *nome,
+                const std::function<void()> &pesquisa)
+{
+    const pcasp::Tabela r = numeroValido(t) ? dm.consulta(sql, {{parametro, t.toInt()}}) : pcasp::Tabela{};
+    if (!r.vazia()) nome->setText(r.valor(0, 0).toString());
+    else {
+        nome->clear();
+        pesquisa();
+    }
+}
+
+// An unticked entry the user can tick.
+void marcavel(QListWidget *l, const QString &texto)
+{
+    auto *it = new QListWidgetItem(texto, l);
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(Qt::Unchecked);
+}
+
 }  // namespace
 
 // --- print log
@@ -216,34 +237,28 @@ QWidget *JanelaComparativo::criaEscopo(QWidget *pai)
     }
     rbConsolidado->setChecked(true);
     l->addLayout(r);
-    pnEmpresa = new QWidget(g);
-    auto *le = new QHBoxLayout(pnEmpresa);
-    le->setContentsMargins(0, 0, 0, 0);
-    le->addWidget(new QLabel(QStringLiteral("Entidade"), pnEmpresa));
-    editempresa = edit(pnEmpresa, QStringLiteral("editempresa"), {}, 6);
-    editempresa->setFixedWidth(60);
-    le->addWidget(editempresa);
-    btnEntidade = new QPushButton(QStringLiteral("..."), pnEmpresa);
-    btnEntidade->setToolTip(QStringLiteral("Consulta tabela de Entidades"));
-    btnEntidade->setFixedWidth(28);
-    le->addWidget(btnEntidade);
-    LABELEMPRESA = new QLabel(pnEmpresa);
-    le->addWidget(LABELEMPRESA, 1);
-    l->addWidget(pnEmpresa);
-    pnGrupo = new QWidget(g);
-    auto *lg = new QHBoxLayout(pnGrupo);
-    lg->setContentsMargins(0, 0, 0, 0);
-    lg->addWidget(new QLabel(QStringLiteral("Grupo de Entidade"), pnGrupo));
-    edgrupo = edit(pnGrupo, QStringLiteral("edgrupo"), {}, 6);
-    edgrupo->setFixedWidth(60);
-    lg->addWidget(edgrupo);
-    btnGrupo = new QPushButton(QStringLiteral("..."), pnGrupo);
-    btnGrupo->setToolTip(QStringLiteral("Consulta tabela de Grupo de Entidades"));
-    btnGrupo->setFixedWidth(28);
-    lg->addWidget(btnGrupo);
-    LBLGRUPO = new QLabel(pnGrupo);
-    lg->addWidget(LBLGRUPO, 1);
-    l->addWidget(pnGrupo);
+    // A row of the scope: caption, code edit, lookup button and the name found.
+    auto linha = [&](const QString &rotulo, const QString &nome, const QString &dica, QLineEdit *&e, QPushButton *&b, QLabel *&lbl) {
+        auto *w = new QWidget(g);
+        auto *lw = new QHBoxLayout(w);
+        lw->setContentsMargins(0, 0, 0, 0);
+        lw->addWidget(new QLabel(rotulo, w));
+        e = edit(w, nome, {}, 6);
+        e->setFixedWidth(60);
+        lw->addWidget(e);
+        b = new QPushButton(QStringLiteral("..."), w);
+        b->setToolTip(dica);
+        b->setFixedWidth(28);
+        lw->addWidget(b);
+        lbl = new QLabel(w);
+        lw->addWidget(lbl, 1);
+        l->addWidget(w);
+        return w;
+    };
+    pnEmpresa = linha(QStringLiteral("Entidade"), QStringLiteral("editempresa"), QStringLiteral("Consulta tabela de Entidades"), editempresa,
+                      btnEntidade, LABELEMPRESA);
+    pnGrupo = linha(QStringLiteral("Grupo de Entidade"), QStringLiteral("edgrupo"), QStringLiteral("Consulta tabela de Grupo de Entidades"),
+                    edgrupo, btnGrupo, LBLGRUPO);
     for (QRadioButton *b : {rbConsolidado, rbEntidade, rbGrupo}) connect(b, &QRadioButton::toggled, this, &JanelaComparativo::REntidadeClick);
     connect(editempresa, &QLineEdit::editingFinished, this, &JanelaComparativo::editempresaExit);
     connect(edgrupo, &QLineEdit::editingFinished, this, &JanelaComparativo::edgrupoExit);
@@ -308,13 +323,9 @@ QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
     fl->addWidget(ckFonCodigo);
     g->addWidget(fc, 2, 0, 1, 9);
     const pcasp::Tabela f = m_dm.consulta(QStringLiteral("SELECT * FROM FONCODIGO"));
-    for (size_t i = 0; i < f.linhas.size(); ++i) {
-        auto *it = new QListWidgetItem(f.valor(i, QStringLiteral("FONCODIGO")).toString() + u'-'
-                                           + f.valor(i, QStringLiteral("FONCODIGODESC")).toString().left(50),
-                                       ckFonCodigo);
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
-    }
+    for (size_t i = 0; i < f.linhas.size(); ++i)
+        marcavel(ckFonCodigo, f.valor(i, QStringLiteral("FONCODIGO")).toString() + u'-'
+                                  + f.valor(i, QStringLiteral("FONCODIGODESC")).toString().left(50));
     connect(EdFonteSTN, &QLineEdit::editingFinished, this, &JanelaComparativo::EdFonteSTNExit);
     connect(Edinduso, &QLineEdit::editingFinished, this, &JanelaComparativo::EdindusoExit);
     connect(edfongrupo, &QLineEdit::editingFinished, this, &JanelaComparativo::edfongrupoExit);
@@ -325,6 +336,113 @@ QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
     connect(btnFonGrupo, &QPushButton::clicked, this, &JanelaComparativo::pesquisaFonGrupo);
     connect(btnVinculo, &QPushButton::clicked, this, &JanelaComparativo::pesquisaVinculo);
     return w;
+}
+
+void JanelaComparativo::criaTitulo(QVBoxLayout *raiz, const QString &texto)
+{
+    auto *tit = new QLabel(texto, this);
+    QFont f = tit->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    tit->setFont(f);
+    raiz->addWidget(tit);
+}
+
+QWidget *JanelaComparativo::criaTituloRelatorio(QWidget *pai)
+{
+    auto *tg = new QGroupBox(QStringLiteral("Título para o Relatório"), pai);
+    auto *tl = new QHBoxLayout(tg);
+    Edit1 = edit(tg, QStringLiteral("Edit1"), {}, 120);
+    tl->addWidget(Edit1);
+    return tg;
+}
+
+QGroupBox *JanelaComparativo::criaTipos(const QString &titulo)
+{
+    pnTipo = new QGroupBox(titulo, this);
+    auto *tpl = new QVBoxLayout(pnTipo);
+    ENS = new QListWidget(pnTipo);
+    ENS->setMaximumHeight(60);
+    tpl->addWidget(ENS);
+    return pnTipo;
+}
+
+void JanelaComparativo::preencheTipos(bool mostra, const QString &sql)
+{
+    pnTipo->setVisible(mostra);
+    if (pnTipo->isVisible())
+        for (const auto &l : m_dm.consulta(sql).linhas) marcavel(ENS, l[0].toString());
+}
+
+void JanelaComparativo::criaBotoes(QVBoxLayout *raiz)
+{
+    LMENSAGEM = new QLabel(this);
+    raiz->addWidget(LMENSAGEM);
+    auto *botoes = new QHBoxLayout;
+    btnLog = new QPushButton(QStringLiteral("Log de impressão"), this);
+    btnLayout = new QPushButton(QStringLiteral("&Layout "), this);
+    btnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    btnCancelar = new QPushButton(QStringLiteral("Cancela&r"), this);
+    botoes->addWidget(btnLog);
+    botoes->addStretch();
+    for (QPushButton *b : {btnLayout, btnImprimir, btnCancelar}) botoes->addWidget(b);
+    raiz->addLayout(botoes);
+    connect(btnImprimir, &QPushButton::clicked, this, [this] { ImprimirClick(); });
+    connect(btnLayout, &QPushButton::clicked, this, [this] { LayoutClick(); });
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnLog, &QPushButton::clicked, this, &JanelaComparativo::abreLog);
+}
+
+void JanelaComparativo::defineOrdem(const QList<QWidget *> &ordem, int largura, int altura)
+{
+    m_ordem = ordem;
+    for (QWidget *w : m_ordem) w->installEventFilter(this);
+    DATAINICIAL->setFocus();
+    resize(largura, altura);
+}
+
+template <class Opcoes>
+void JanelaComparativo::preencheOpcoes(Opcoes &o) const
+{
+    o.dataInicial = DATAINICIAL->displayText();
+    o.dataFinal = DATAFINAL->displayText();
+    o.escopo = escopo();
+    o.entidade = editempresa->text();
+    o.grupo = edgrupo->text();
+    o.titulo = Edit1->text();
+    o.fonteSTN = EdFonteSTN->displayText();
+    o.induso = Edinduso->text();
+    o.fonGrupo = edfongrupo->text();
+    o.vinGrupo = edVingrupo->text();
+    o.vinCodigo = edVinCodigo->text();
+    o.fonCodigos = marcados(ckFonCodigo);
+    o.tipos = itens(ENS);
+}
+
+template <class Plano>
+void JanelaComparativo::imprime(const Plano &plano, std::shared_ptr<ResultadoDe<Plano>> &ultimo)
+{
+    auto res = std::make_shared<ResultadoDe<Plano>>();
+    auto cab = std::make_shared<Cabecalho>();
+    const QString pasta = m_dm.cfg.RetornaCaminho(QStringLiteral("D"));
+    if (!rodaEmSegundoPlano([&plano, res, cab, pasta](db::Connection &c) {
+            executa(c, plano, *res);
+            *cab = cabecalho(c, plano, pasta);
+        }))
+        return;
+    ultimo = res;
+    mostra(monta(plano, *res, *cab), agrupamento(plano, res->query2));
+}
+
+void JanelaComparativo::abreGerenciador(rep::Report &relatorio, const mem::Table *linhas)
+{
+    try {
+        std::optional<rep::TableSource> dados;
+        if (linhas) dados.emplace(*linhas);
+        m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio, dados ? &*dados : nullptr);
+    } catch (...) {
+        shell::ui::trataExcecao(std::current_exception());
+    }
 }
 
 Escopo JanelaComparativo::escopo() const
@@ -341,32 +459,18 @@ void JanelaComparativo::REntidadeClick()
 void JanelaComparativo::editempresaExit()
 {
     const QString t = editempresa->text().trimmed();
-    if (t.isEmpty()) {
-        LABELEMPRESA->clear();
-        return;
-    }
-    const pcasp::Tabela r = numeroValido(t) ? m_dm.consulta(QStringLiteral("select nome from TABEMPRESA where empresa = :E"),
-                                                            {{QStringLiteral("E"), t.toInt()}})
-                                            : pcasp::Tabela{};
-    if (!r.vazia()) LABELEMPRESA->setText(r.valor(0, 0).toString());
-    else {
-        LABELEMPRESA->clear();
-        pesquisaEmpresa();
-    }
+    if (t.isEmpty()) LABELEMPRESA->clear();
+    else
+        mostraNome(m_dm, t, QStringLiteral("select nome from TABEMPRESA where empresa = :E"), QStringLiteral("E"), LABELEMPRESA,
+                   [this] { pesquisaEmpresa(); });
 }
 
 void JanelaComparativo::edgrupoExit()
 {
     const QString t = edgrupo->text().trimmed();
-    if (t.isEmpty()) return;
-    const pcasp::Tabela r = numeroValido(t) ? m_dm.consulta(QStringLiteral("select descricao from TABEMPGRUPO where GRUPO = :G"),
-                                                            {{QStringLiteral("G"), t.toInt()}})
-                                            : pcasp::Tabela{};
-    if (!r.vazia()) LBLGRUPO->setText(r.valor(0, 0).toString());
-    else {
-        LBLGRUPO->clear();
-        pesquisaGrupo();
-    }
+    if (!t.isEmpty())
+        mostraNome(m_dm, t, QStringLiteral("select descricao from TABEMPGRUPO where GRUPO = :G"), QStringLiteral("G"), LBLGRUPO,
+                   [this] { pesquisaGrupo(); });
 }
 
 void JanelaComparativo::EdFonteSTNExit()
@@ -611,12 +715,7 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
     : JanelaComparativo(dm, kFormularioDespesa, store, parent), Relatorio(layoutDespesa())
 {
     auto *raiz = new QVBoxLayout(this);
-    auto *tit = new QLabel(QStringLiteral("COMPARATIVO DA DESPESA AUT./REALIZ."), this);
-    QFont f = tit->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    tit->setFont(f);
-    raiz->addWidget(tit);
+    criaTitulo(raiz, QStringLiteral("COMPARATIVO DA DESPESA AUT./REALIZ."));
     auto *corpo = new QHBoxLayout;
     raiz->addLayout(corpo, 1);
     auto *esq = new QVBoxLayout;
@@ -648,11 +747,7 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
     ops->addWidget(ckIntra, 0, 1);
     ops->addWidget(ckReserva, 0, 2);
     esq->addLayout(ops);
-    auto *tg = new QGroupBox(QStringLiteral("Título para o Relatório"), this);
-    auto *tl = new QHBoxLayout(tg);
-    Edit1 = edit(tg, QStringLiteral("Edit1"), {}, 120);
-    tl->addWidget(Edit1);
-    esq->addWidget(tg);
+    esq->addWidget(criaTituloRelatorio(this));
     pnEducacao = new QGroupBox(QStringLiteral("Educação Infantil"), this);
     auto *el = new QHBoxLayout(pnEducacao);
     ckCreche = new QCheckBox(QStringLiteral("Creche"), pnEducacao);
@@ -668,14 +763,9 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
     clFiltroPadronizado->setMaximumHeight(110);
     pl->addWidget(clFiltroPadronizado);
     esq->addWidget(pnPadronizado);
-    pnTipo = new QGroupBox(QStringLiteral("Tipo Ficha da Despesa"), this);
-    auto *tpl = new QVBoxLayout(pnTipo);
-    ENS = new QListWidget(pnTipo);
+    esq->addWidget(criaTipos(QStringLiteral("Tipo Ficha da Despesa")));
     ENS->setFlow(QListView::LeftToRight);
     ENS->setWrapping(true);
-    ENS->setMaximumHeight(60);
-    tpl->addWidget(ENS);
-    esq->addWidget(pnTipo);
     esq->addWidget(criaEscopo(this));
 
     auto *dir = new QVBoxLayout;
@@ -700,23 +790,9 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
     agl->addWidget(chDestaque, 14, 1);
     dir->addWidget(ag);
     dir->addStretch();
-    LMENSAGEM = new QLabel(this);
-    raiz->addWidget(LMENSAGEM);
-    auto *botoes = new QHBoxLayout;
-    btnLog = new QPushButton(QStringLiteral("Log de impressão"), this);
-    btnLayout = new QPushButton(QStringLiteral("&Layout "), this);
-    btnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    btnCancelar = new QPushButton(QStringLiteral("Cancela&r"), this);
-    botoes->addWidget(btnLog);
-    botoes->addStretch();
-    for (QPushButton *b : {btnLayout, btnImprimir, btnCancelar}) botoes->addWidget(b);
-    raiz->addLayout(botoes);
+    criaBotoes(raiz);
 
     connect(btnLimpar, &QPushButton::clicked, this, &TfrmconsolidacaoDespesaCat1::LimparClick);
-    connect(btnImprimir, &QPushButton::clicked, this, &TfrmconsolidacaoDespesaCat1::ImprimirClick);
-    connect(btnLayout, &QPushButton::clicked, this, &TfrmconsolidacaoDespesaCat1::LayoutClick);
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnLog, &QPushButton::clicked, this, &JanelaComparativo::abreLog);
     connect(btnClassificacao, &QPushButton::clicked, this, [this] {
         generation::ui::TfrmEDInfantil j(m_dm, this);
         j.exec();
@@ -730,11 +806,7 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
         shell::CheckList l;
         QString nada;
         m_dm.PCASP_OBJ->FiltroPadronizado(QString(), QString(), nada, l, pcasp::kTipoFiltroPreenche);
-        for (const shell::CheckItem &c : l) {
-            auto *it = new QListWidgetItem(c.text, clFiltroPadronizado);
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setCheckState(Qt::Unchecked);
-        }
+        for (const shell::CheckItem &c : l) marcavel(clFiltroPadronizado, c.text);
     }
     QString rd = m_dm.consulta(QStringLiteral("SELECT RD_DESPESANIVEL AS RD FROM CADCLI ")).valor(0, 0).toString().left(1);
     if (rd.trimmed().isEmpty()) rd = QStringLiteral("T");
@@ -743,22 +815,12 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
         ckReserva->setChecked(false);
         ckReserva->hide();
     }
-    pnTipo->setVisible(m_dm.ANO < QStringLiteral("2019"));
-    if (pnTipo->isVisible()) {
-        const pcasp::Tabela t = m_dm.consulta(QStringLiteral("SELECT DISTINCT TIPO FROM DESDIS"));
-        for (const auto &l : t.linhas) {
-            auto *it = new QListWidgetItem(l[0].toString(), ENS);
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setCheckState(Qt::Unchecked);
-        }
-    }
+    preencheTipos(m_dm.ANO < QStringLiteral("2019"), QStringLiteral("SELECT DISTINCT TIPO FROM DESDIS"));
     for (QComboBox *c : CboAgrupa) c->addItem(QString());
     defineNivel(0, QString());
-    m_ordem = {DATAINICIAL, DATAFINAL, edlocal, EDFUNCIONAL, edcategoria, edtCategoriaSTN, EdFonteSTN, Edinduso, edfongrupo,
-               edVingrupo, edVinCodigo, Edit1, editempresa, edgrupo};
-    for (QWidget *w : m_ordem) w->installEventFilter(this);
-    DATAINICIAL->setFocus();
-    resize(1000, 760);
+    defineOrdem({DATAINICIAL, DATAFINAL, edlocal, EDFUNCIONAL, edcategoria, edtCategoriaSTN, EdFonteSTN, Edinduso, edfongrupo,
+                 edVingrupo, edVinCodigo, Edit1, editempresa, edgrupo},
+                1000, 760);
 }
 
 void TfrmconsolidacaoDespesaCat1::defineNivel(int n, const QString &legenda)
@@ -784,29 +846,17 @@ void TfrmconsolidacaoDespesaCat1::LimparClick()
 OpcoesDespesa TfrmconsolidacaoDespesaCat1::opcoes() const
 {
     OpcoesDespesa o;
-    o.dataInicial = DATAINICIAL->displayText();
-    o.dataFinal = DATAFINAL->displayText();
-    o.escopo = escopo();
-    o.entidade = editempresa->text();
-    o.grupo = edgrupo->text();
+    preencheOpcoes(o);
     o.niveis = niveis.legendas();
     o.mostrarFichas = chFicha->isChecked();
     o.destacar = chDestaque->isChecked();
     o.separarProcessado = chprocessado->isChecked();
     o.semIntra = ckIntra->isChecked();
     o.reserva = ckReserva->isChecked();
-    o.titulo = Edit1->text();
     o.local = edlocal->displayText();
     o.funcional = EDFUNCIONAL->displayText();
     o.categoria = edcategoria->displayText();
     o.categoriaSTN = edtCategoriaSTN->displayText();
-    o.fonteSTN = EdFonteSTN->displayText();
-    o.induso = Edinduso->text();
-    o.fonGrupo = edfongrupo->text();
-    o.vinGrupo = edVingrupo->text();
-    o.vinCodigo = edVinCodigo->text();
-    o.fonCodigos = marcados(ckFonCodigo);
-    o.tipos = itens(ENS);
     o.creche = ckCreche->isChecked();
     o.preEscola = ckPreEscola->isChecked();
     o.filtroPadronizado = itens(clFiltroPadronizado);
@@ -819,16 +869,7 @@ void TfrmconsolidacaoDespesaCat1::ImprimirClick()
         PlanoDespesa plano;
         if (recusa(preparaDespesa(m_dm, m_dm.ui, *m_store, opcoes(), LBLGRUPO->text(), Relatorio, plano))) return;
         Relatorio = plano.relatorio;  // the level set-up stays between prints
-        auto res = std::make_shared<ResultadoDespesa>();
-        auto cab = std::make_shared<Cabecalho>();
-        const QString pasta = m_dm.cfg.RetornaCaminho(QStringLiteral("D"));
-        if (!rodaEmSegundoPlano([&plano, res, cab, pasta](db::Connection &c) {
-                executaDespesa(c, plano, *res);
-                *cab = cabecalhoDespesa(c, plano, pasta);
-            }))
-            return;
-        ultimoResultado = res;
-        mostra(montaDespesa(plano, *res, *cab), agrupamentoDespesa(plano, res->query2));
+        imprime(plano, ultimoResultado);
     } catch (...) {
         shell::ui::trataExcecao(std::current_exception());
     }
@@ -836,13 +877,7 @@ void TfrmconsolidacaoDespesaCat1::ImprimirClick()
 
 void TfrmconsolidacaoDespesaCat1::LayoutClick()
 {
-    try {
-        std::optional<rep::TableSource> dados;
-        if (ultimoResultado) dados.emplace(ultimoResultado->query2);
-        m_store->AbrirGerenciadorLayout(objectName(), QString(), Relatorio, dados ? &*dados : nullptr);
-    } catch (...) {
-        shell::ui::trataExcecao(std::current_exception());
-    }
+    abreGerenciador(Relatorio, ultimoResultado ? &ultimoResultado->query2 : nullptr);
 }
 
 // --- revenue
@@ -852,12 +887,7 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
 {
     setWindowTitle(QStringLiteral("Comparativo da Receita Prevista/Arrecadada"));
     auto *raiz = new QVBoxLayout(this);
-    auto *tit = new QLabel(QStringLiteral("   COMPARATIVO DA RECEITA PREVISTA/ARRECADADA"), this);
-    QFont f = tit->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    tit->setFont(f);
-    raiz->addWidget(tit);
+    criaTitulo(raiz, QStringLiteral("   COMPARATIVO DA RECEITA PREVISTA/ARRECADADA"));
     auto *corpo = new QHBoxLayout;
     raiz->addLayout(corpo, 1);
     auto *esq = new QVBoxLayout;
@@ -874,17 +904,8 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
     soDigitos(edfongrupo);
     soDigitos(edVingrupo);
     soDigitos(edVinCodigo);
-    auto *tg = new QGroupBox(QStringLiteral("Título para o Relatório"), this);
-    auto *tl = new QHBoxLayout(tg);
-    Edit1 = edit(tg, QStringLiteral("Edit1"), {}, 120);
-    tl->addWidget(Edit1);
-    esq->addWidget(tg);
-    pnTipo = new QGroupBox(QString(), this);
-    auto *tpl = new QVBoxLayout(pnTipo);
-    ENS = new QListWidget(pnTipo);
-    ENS->setMaximumHeight(60);
-    tpl->addWidget(ENS);
-    esq->addWidget(pnTipo);
+    esq->addWidget(criaTituloRelatorio(this));
+    esq->addWidget(criaTipos(QString()));
     esq->addWidget(criaEscopo(this));
     soDigitos(edgrupo);
     soDigitos(editempresa);
@@ -892,61 +913,22 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
     auto *nl = new QVBoxLayout(ng);
     lista = new QListWidget(ng);
     lista->setObjectName(QStringLiteral("lista"));
-    for (const QString &e : entradasReceita()) {
-        auto *it = new QListWidgetItem(e, lista);
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
-    }
+    for (const QString &e : entradasReceita()) marcavel(lista, e);
     nl->addWidget(lista);
     corpo->addWidget(ng, 1);
-    LMENSAGEM = new QLabel(this);
-    raiz->addWidget(LMENSAGEM);
-    auto *botoes = new QHBoxLayout;
-    btnLog = new QPushButton(QStringLiteral("Log de impressão"), this);
-    btnLayout = new QPushButton(QStringLiteral("&Layout "), this);
-    btnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    btnCancelar = new QPushButton(QStringLiteral("Cancela&r"), this);
-    botoes->addWidget(btnLog);
-    botoes->addStretch();
-    for (QPushButton *b : {btnLayout, btnImprimir, btnCancelar}) botoes->addWidget(b);
-    raiz->addLayout(botoes);
-    connect(btnImprimir, &QPushButton::clicked, this, &TfrmconsolidacaocomparaReceita::ImprimirClick);
-    connect(btnLayout, &QPushButton::clicked, this, &TfrmconsolidacaocomparaReceita::LayoutClick);
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnLog, &QPushButton::clicked, this, &JanelaComparativo::abreLog);
+    criaBotoes(raiz);
 
-    pnTipo->setVisible(m_ano <= 2018);
-    if (pnTipo->isVisible()) {
-        for (const auto &l : dm.consulta(QStringLiteral("SELECT DISTINCT TIPO FROM RECDIS")).linhas) {
-            auto *it = new QListWidgetItem(l[0].toString(), ENS);
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setCheckState(Qt::Unchecked);
-        }
-    }
-    m_ordem = {DATAINICIAL, DATAFINAL, EdCategoria, EdFonteSTN, Edinduso, edfongrupo, edVingrupo, edVinCodigo, Edit1, editempresa, edgrupo};
-    for (QWidget *w : m_ordem) w->installEventFilter(this);
-    DATAINICIAL->setFocus();
-    resize(900, 700);
+    preencheTipos(m_ano <= 2018, QStringLiteral("SELECT DISTINCT TIPO FROM RECDIS"));
+    defineOrdem({DATAINICIAL, DATAFINAL, EdCategoria, EdFonteSTN, Edinduso, edfongrupo, edVingrupo, edVinCodigo, Edit1, editempresa, edgrupo},
+                900, 700);
 }
 
 OpcoesReceita TfrmconsolidacaocomparaReceita::opcoes() const
 {
     OpcoesReceita o;
-    o.dataInicial = DATAINICIAL->displayText();
-    o.dataFinal = DATAFINAL->displayText();
-    o.escopo = escopo();
-    o.entidade = editempresa->text();
-    o.grupo = edgrupo->text();
+    preencheOpcoes(o);
     for (int i = 0; i < kEntradasReceita; ++i) o.lista[size_t(i)] = lista->item(i)->checkState() == Qt::Checked;
-    o.titulo = Edit1->text();
     o.categoria = EdCategoria->displayText();
-    o.induso = Edinduso->text();
-    o.fonGrupo = edfongrupo->text();
-    o.fonteSTN = EdFonteSTN->displayText();
-    o.vinGrupo = edVingrupo->text();
-    o.vinCodigo = edVinCodigo->text();
-    o.fonCodigos = marcados(ckFonCodigo);
-    o.tipos = itens(ENS);
     return o;
 }
 
@@ -956,16 +938,7 @@ void TfrmconsolidacaocomparaReceita::ImprimirClick()
         PlanoReceita plano;
         if (recusa(preparaReceita(m_dm, m_dm.ui, *m_store, opcoes(), LBLGRUPO->text(), NIVEL_RECEITA, relatorio2, plano))) return;
         relatorio2 = plano.relatorio;
-        auto res = std::make_shared<ResultadoReceita>();
-        auto cab = std::make_shared<Cabecalho>();
-        const QString pasta = m_dm.cfg.RetornaCaminho(QStringLiteral("D"));
-        if (!rodaEmSegundoPlano([&plano, res, cab, pasta](db::Connection &c) {
-                executaReceita(c, plano, *res);
-                *cab = cabecalhoReceita(c, plano, pasta);
-            }))
-            return;
-        ultimoResultado = res;
-        mostra(montaReceita(plano, *res, *cab), agrupamentoReceita(plano, res->query2));
+        imprime(plano, ultimoResultado);
     } catch (...) {
         shell::ui::trataExcecao(std::current_exception());
     }
@@ -973,13 +946,7 @@ void TfrmconsolidacaocomparaReceita::ImprimirClick()
 
 void TfrmconsolidacaocomparaReceita::LayoutClick()
 {
-    try {
-        std::optional<rep::TableSource> dados;
-        if (ultimoResultado) dados.emplace(ultimoResultado->query2);
-        m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio2, dados ? &*dados : nullptr);
-    } catch (...) {
-        shell::ui::trataExcecao(std::current_exception());
-    }
+    abreGerenciador(relatorio2, ultimoResultado ? &ultimoResultado->query2 : nullptr);
 }
 
 }  // namespace reports::ui

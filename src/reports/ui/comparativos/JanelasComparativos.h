@@ -5,8 +5,7 @@
 // are the comparativos library's. The long statement runs on a worker thread with
 // its own connection while the wait window offers "Cancelar".
 
-#include "Despesa.h"
-#include "Receita.h"
+#include "Passos.h"
 
 #include <QDialog>
 
@@ -22,6 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QButtonGroup;
+class QVBoxLayout;
 
 namespace mem {
 class TableModel;
@@ -66,6 +66,7 @@ public:
     QLineEdit *EdFonteSTN, *Edinduso, *edfongrupo, *edVingrupo, *edVinCodigo, *Edit1;
     QLabel *LGRUPO, *LCODIGO, *LMENSAGEM;
     QListWidget *ckFonCodigo, *ENS;
+    QGroupBox *pnTipo;
     QPushButton *btnImprimir, *btnLayout, *btnLog, *btnCancelar;
     QPushButton *btnEntidade, *btnGrupo, *btnFonteSTN, *btnInduso, *btnFonGrupo, *btnVinculo;
 
@@ -107,6 +108,26 @@ protected:
     QWidget *criaFiltrosFonte(QWidget *pai);
     QWidget *criaEscopo(QWidget *pai);
     QWidget *criaPeriodo(QWidget *pai);
+    // The parts both windows lay out alike: the bold title, "Título para o
+    // Relatório" with Edit1, the box of line types (pnTipo with ENS), and the
+    // message line with the four buttons.
+    void criaTitulo(QVBoxLayout *raiz, const QString &texto);
+    QWidget *criaTituloRelatorio(QWidget *pai);
+    QGroupBox *criaTipos(const QString &titulo);
+    void criaBotoes(QVBoxLayout *raiz);
+    // Shows the line types box when `mostra` and lists the types `sql` reads.
+    void preencheTipos(bool mostra, const QString &sql);
+    // Enter/Down and Up move along `ordem`; the period has the focus first.
+    void defineOrdem(const QList<QWidget *> &ordem, int largura, int altura);
+    // The options both reports take, from the shared controls.
+    template <class Opcoes>
+    void preencheOpcoes(Opcoes &o) const;
+    // The print of a prepared plan: rows and header on the worker thread, then the
+    // document; `ultimo` keeps the rows for the layout manager.
+    template <class Plano>
+    void imprime(const Plano &plano, std::shared_ptr<comparativos::ResultadoDe<Plano>> &ultimo);
+    // The layout manager over `relatorio`, with the rows of the last print if any.
+    void abreGerenciador(rep::Report &relatorio, const mem::Table *linhas);
 
     shell::Tdm &m_dm;
     comparativos::ILayoutStore *m_store;
@@ -123,7 +144,7 @@ public:
     QLineEdit *edlocal, *EDFUNCIONAL, *edcategoria, *edtCategoriaSTN;
     QCheckBox *chprocessado, *ckIntra, *ckReserva, *chFicha, *chDestaque, *ckCreche, *ckPreEscola;
     QListWidget *clFiltroPadronizado;
-    QGroupBox *pnEducacao, *pnTipo, *pnPadronizado;
+    QGroupBox *pnEducacao, *pnPadronizado;
     QPushButton *btnLimpar, *btnClassificacao;
     comparativos::NiveisAgrupamento niveis;
     rep::Report Relatorio;
@@ -143,7 +164,6 @@ public:
                                     QWidget *parent = nullptr);
     QListWidget *lista;
     QLineEdit *EdCategoria;
-    QGroupBox *pnTipo;
     rep::Report relatorio2;
     int NIVEL_RECEITA;
     std::shared_ptr<comparativos::ResultadoReceita> ultimoResultado;
