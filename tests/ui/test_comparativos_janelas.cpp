@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +140,40 @@ TEST(JanelasComparativos, PesquisasLigamOTextoDigitado)
     f.grab().save(pastaCapturas() + QStringLiteral("/pesquisa_fonte_stn.png"));
     TFLocalizaEmpGrupo g(*s.dm);
     EXPECT_EQ(g.tabela.rowCount(), 3);
+}
+
+// Before 2019 both windows offer the line types of their table; from 2019 the panel is hidden.
+TEST(JanelasComparativos, TiposDeFichaAte2018)
+{
+    for (const char *ano : {"2018", "2019"}) {
+        InstalacaoDemo inst;
+        inst.sql({QStringLiteral("UPDATE CADCLI SET MEXER = '%1'").arg(QLatin1String(ano))});
+        SessaoDemo s(inst);
+        const bool antigo = QLatin1String(ano) == QLatin1String("2018");
+        auto tipos = [&](const QString &tabela) {
+            QStringList out;
+            for (const auto &l : s.dm->consulta(QStringLiteral("SELECT DISTINCT TIPO FROM %1").arg(tabela)).linhas)
+                out << l[0].toString();
+            return out;
+        };
+        auto marcados = [](QListWidget *l) {
+            QStringList out;
+            for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+            return out;
+        };
+        TfrmconsolidacaoDespesaCat1 d(*s.dm);
+        d.show();
+        EXPECT_EQ(d.pnTipo->isVisible(), antigo) << ano;
+        EXPECT_EQ(marcados(d.ENS), antigo ? tipos(QStringLiteral("DESDIS")) : QStringList()) << ano;
+        TfrmconsolidacaocomparaReceita r(*s.dm, 7);
+        r.show();
+        EXPECT_EQ(r.pnTipo->isVisible(), antigo) << ano;
+        EXPECT_EQ(marcados(r.ENS), antigo ? tipos(QStringLiteral("RECDIS")) : QStringList()) << ano;
+        if (antigo) {
+            EXPECT_FALSE(marcados(d.ENS).isEmpty());
+            d.grab().save(pastaCapturas() + QStringLiteral("/comparativo_despesa_2018.png"));
+        }
+    }
 }
 
 TEST(JanelasComparativos, FonteSTNInvalidaNoExercicioEmVermelho)

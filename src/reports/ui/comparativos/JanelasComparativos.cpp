@@ -369,8 +369,9 @@ QGroupBox *JanelaComparativo::criaTipos(const QString &titulo)
 
 void JanelaComparativo::preencheTipos(bool mostra, const QString &sql)
 {
+    // The panel's own flag: isVisible() stays false until the window is shown.
     pnTipo->setVisible(mostra);
-    if (pnTipo->isVisible())
+    if (mostra)
         for (const auto &l : m_dm.consulta(sql).linhas) marcavel(ENS, l[0].toString());
 }
 
