@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
+#include <QFile>
+
 #include <cstdio>
 
 using namespace comparativos;
@@ -32,6 +34,23 @@ public:
     }
     void finalizaPrograma() override {}
 };
+
+// Every field of every row, in the view's order, with its kind: two runs compare with diff.
+void despeja(const mem::Table &t, const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    for (const mem::FieldDef &d : t.fields())
+        f.write(QStringLiteral("%1 %2 %3\n").arg(d.name).arg(int(d.type)).arg(d.width).toUtf8());
+    for (int i = 0; i < t.rowCount(); ++i) {
+        QByteArray l;
+        for (int k = 0; k < t.fieldCount(); ++k) {
+            const db::Value v = t.value(i, k);
+            l += QByteArray::number(int(v.kind())) + ':' + (v.kind() == db::Value::Kind::Double ? QByteArray::number(v.toDouble(), 'g', 17) : v.toString().toUtf8()) + '|';
+        }
+        f.write(l + '\n');
+    }
+}
 
 double ms(QElapsedTimer &t)
 {
@@ -64,6 +83,8 @@ int main(int argc, char **argv)
     p.addOption({QStringLiteral("instalacao"), QStringLiteral("Installation folder."), QStringLiteral("dir")});
     p.addOption({QStringLiteral("de"), QStringLiteral("First day."), QStringLiteral("data"), QStringLiteral("01/01/2019")});
     p.addOption({QStringLiteral("ate"), QStringLiteral("Last day."), QStringLiteral("data"), QStringLiteral("31/12/2019")});
+    p.addOption({QStringLiteral("despeja"), QStringLiteral("Writes the rows of both reports to PREFIX-despesa.txt and PREFIX-receita.txt."),
+                 QStringLiteral("prefixo")});
     p.process(app);
     SemJanela ui;
     shell::Configuracao cfg(shell::Ambiente::doProcesso(p.value(QStringLiteral("instalacao"))));
@@ -78,6 +99,8 @@ int main(int argc, char **argv)
     {
         double bare = 0;
         qint64 n = 0;
+        // A first call warms the server's cache; the second is the one compared.
+        procedimento(c, QStringLiteral("DESPESA_NIVEL"), de, ate, bare, n);
         procedimento(c, QStringLiteral("DESPESA_NIVEL"), de, ate, bare, n);
         OpcoesDespesa o;
         o.dataInicial = p.value(QStringLiteral("de"));
@@ -87,9 +110,21 @@ int main(int argc, char **argv)
         t.start();
         if (preparaDespesa(dm, ui, store, o, QString(), layoutDespesa(), plano)) return 1;
         const double prepara = ms(t);
+        // The report's statement alone: executed and its rows fetched, none read.
+        double instrucao = 0;
+        {
+            db::Transaction tr(c, db::TransactionOptions::report());
+            db::Query q(tr, plano.sql);
+            q.bindAll(plano.params);
+            t.restart();
+            q.execute();
+            while (q.next()) {}
+            instrucao = ms(t);
+        }
         ResultadoDespesa r;
         executaDespesa(c, plano, r);
         const double consulta = ms(t);
+        if (p.isSet(QStringLiteral("despeja"))) despeja(r.query2, p.value(QStringLiteral("despeja")) + QStringLiteral("-despesa.txt"));
         const Cabecalho cab = cabecalhoDespesa(c, plano, cfg.RetornaCaminho(QStringLiteral("D")));
         const double buscas = ms(t);
         const rep::Document doc = montaDespesa(plano, r, cab);
@@ -107,11 +142,16 @@ int main(int argc, char **argv)
                     "%.0f ms (%d linhas) | buscas %.0f ms | layout %.0f ms (%d paginas) | 1a pagina %.0f ms | total %.0f ms = %.2fx "
                     "a chamada\n",
                     n, bare, prepara, consulta, r.query2.rowCount(), buscas, layout, doc.pageCount(), pagina, total, total / bare);
+        std::printf("despesa, partes: chamada %.0f ms | instrucao so %.0f ms | flag+alteracoes+nomes %.0f ms | instrucao+carga %.0f ms "
+                    "(carga ~%.0f ms) | calculados depois %.0f ms | buscas %.0f ms | layout %.0f ms | 1a pagina %.0f ms\n",
+                    bare, instrucao, r.tempos.preparo, r.tempos.consulta, r.tempos.consulta - instrucao, r.tempos.calculados, buscas, layout,
+                    pagina);
         std::printf("plano: %s\n", qPrintable(plan.simplified()));
     }
     {
         double bare = 0;
         qint64 n = 0;
+        procedimento(c, QStringLiteral("RECEITA_NIVEL"), de, ate, bare, n);
         procedimento(c, QStringLiteral("RECEITA_NIVEL"), de, ate, bare, n);
         OpcoesReceita o;
         o.dataInicial = p.value(QStringLiteral("de"));
@@ -124,6 +164,7 @@ int main(int argc, char **argv)
         ResultadoReceita r;
         executaReceita(c, plano, r);
         const double consulta = ms(t);
+        if (p.isSet(QStringLiteral("despeja"))) despeja(r.query2, p.value(QStringLiteral("despeja")) + QStringLiteral("-receita.txt"));
         const Cabecalho cab = cabecalhoReceita(c, plano, cfg.RetornaCaminho(QStringLiteral("D")));
         const double buscas = ms(t);
         const rep::Document doc = montaReceita(plano, r, cab);

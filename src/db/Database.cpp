@@ -425,6 +425,9 @@ struct Query::Impl {
     std::vector<unsigned char> outBuf;
     std::vector<ColumnInfo> columns;
     std::vector<Value> row;
+    std::vector<char> decoded;  // per column: row[i] made from the buffer
+    std::vector<unsigned> nullOffset, offset, charset;
+    std::vector<char> eager;
     bool hasCursor = false;
     bool pendingSingleton = false;  // EXECUTE PROCEDURE / RETURNING: one row after execute()
     unsigned connCs = CsWin1252;
@@ -504,78 +507,123 @@ struct Query::Impl {
         return out;
     }
 
-    void decodeRow()
+    // Where each column lies in the output message, read once per statement: the
+    // metadata calls are virtual and were a third of fetching a wide row.
+    void readLayout()
     {
         Status st;
-        const unsigned char *buf = outBuf.data();
+        const unsigned n = unsigned(columns.size());
+        nullOffset.resize(n);
+        offset.resize(n);
+        charset.resize(n);
+        eager.resize(n);
+        for (unsigned i = 0; i < n; ++i) {
+            nullOffset[i] = outMeta->getNullOffset(&st, i);
+            offset[i] = outMeta->getOffset(&st, i);
+            charset[i] = outMeta->getCharSet(&st, i);
+            // A blob is read while the transaction is surely active; an unknown type
+            // fails at once, as it always did.
+            switch (columns[i].sqlType) {
+            case SQL_TEXT: case SQL_VARYING: case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT:
+            case SQL_DOUBLE: case SQL_D_FLOAT: case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TIMESTAMP:
+            case SQL_BOOLEAN: case SQL_NULL:
+                eager[i] = 0;
+                break;
+            default: eager[i] = 1;
+            }
+        }
+        st.check();
+    }
+
+    bool columnNull(unsigned i) const
+    {
+        short nullInd = 0;
+        std::memcpy(&nullInd, outBuf.data() + nullOffset[i], sizeof nullInd);
+        return nullInd != 0;
+    }
+
+    // A new row is in the buffer: values are made when first read.
+    void rowFetched()
+    {
         const unsigned n = unsigned(columns.size());
         row.resize(n);
-        for (unsigned i = 0; i < n; ++i) {
-            const ColumnInfo &c = columns[i];
-            short nullInd = 0;
-            std::memcpy(&nullInd, buf + outMeta->getNullOffset(&st, i), sizeof nullInd);
-            if (nullInd) {
-                row[i] = Value();
-                continue;
-            }
-            const unsigned char *p = buf + outMeta->getOffset(&st, i);
-            const unsigned cs = outMeta->getCharSet(&st, i);
-            switch (c.sqlType) {
-            case SQL_TEXT:
-                row[i] = cs == CsOctets ? Value(QByteArray(reinterpret_cast<const char *>(p), c.length))
-                                        : Value(decodeText(reinterpret_cast<const char *>(p), c.length, cs, connCs));
-                break;
-            case SQL_VARYING: {
-                unsigned short len = 0;
-                std::memcpy(&len, p, 2);
-                const char *s = reinterpret_cast<const char *>(p + 2);
-                row[i] = cs == CsOctets ? Value(QByteArray(s, len)) : Value(decodeText(s, len, cs, connCs));
-                break;
-            }
-            case SQL_SHORT:
-            case SQL_LONG:
-            case SQL_INT64: {
-                qint64 v = 0;
-                if (c.sqlType == SQL_SHORT) { qint16 x; std::memcpy(&x, p, 2); v = x; }
-                else if (c.sqlType == SQL_LONG) { qint32 x; std::memcpy(&x, p, 4); v = x; }
-                else std::memcpy(&v, p, 8);
-                row[i] = c.scale == 0 ? Value(v) : Value(Decimal{v, c.scale});
-                break;
-            }
-            case SQL_FLOAT: { float x; std::memcpy(&x, p, 4); row[i] = Value(double(x)); break; }
-            case SQL_DOUBLE:
-            case SQL_D_FLOAT: { double x; std::memcpy(&x, p, 8); row[i] = Value(x); break; }
-            case SQL_TYPE_DATE: {
-                ISC_DATE dt; std::memcpy(&dt, p, sizeof dt);
-                unsigned y, m, dd; util()->decodeDate(dt, &y, &m, &dd);
-                row[i] = Value(QDate(int(y), int(m), int(dd)));
-                break;
-            }
-            case SQL_TYPE_TIME: {
-                ISC_TIME t; std::memcpy(&t, p, sizeof t);
-                unsigned h, mi, s, fr; util()->decodeTime(t, &h, &mi, &s, &fr);
-                row[i] = Value(QTime(int(h), int(mi), int(s), int(fr / 10)));
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                ISC_TIMESTAMP ts; std::memcpy(&ts, p, sizeof ts);
-                unsigned y, m, dd, h, mi, s, fr;
-                util()->decodeDate(ts.timestamp_date, &y, &m, &dd);
-                util()->decodeTime(ts.timestamp_time, &h, &mi, &s, &fr);
-                row[i] = Value(QDateTime(QDate(int(y), int(m), int(dd)), QTime(int(h), int(mi), int(s), int(fr / 10))));
-                break;
-            }
-            case SQL_BLOB: {
-                ISC_QUAD id; std::memcpy(&id, p, sizeof id);
-                const QByteArray bytes = readBlob(id);
-                row[i] = c.subType == 1 ? Value(decodeText(bytes.constData(), bytes.size(), cs, connCs)) : Value(bytes);
-                break;
-            }
-            case SQL_BOOLEAN: row[i] = Value(*p != 0); break;
-            case SQL_NULL: row[i] = Value(); break;
-            default:
-                throw Error({QStringLiteral("Tipo de coluna não suportado (%1) em %2").arg(c.sqlType).arg(c.name)});
-            }
+        decoded.assign(n, 0);
+        for (unsigned i = 0; i < n; ++i)
+            if (eager[i]) decodeColumn(i);
+    }
+
+    const Value &columnValue(size_t i)
+    {
+        if (i >= row.size()) throw std::out_of_range("Query::value");
+        if (!decoded[i]) decodeColumn(unsigned(i));
+        return row[i];
+    }
+
+    void decodeColumn(unsigned i)
+    {
+        decoded[i] = 1;
+        const ColumnInfo &c = columns[i];
+        if (columnNull(i)) {
+            row[i] = Value();
+            return;
+        }
+        const unsigned char *p = outBuf.data() + offset[i];
+        const unsigned cs = charset[i];
+        switch (c.sqlType) {
+        case SQL_TEXT:
+            row[i] = cs == CsOctets ? Value(QByteArray(reinterpret_cast<const char *>(p), c.length))
+                                    : Value(decodeText(reinterpret_cast<const char *>(p), c.length, cs, connCs));
+            break;
+        case SQL_VARYING: {
+            unsigned short len = 0;
+            std::memcpy(&len, p, 2);
+            const char *s = reinterpret_cast<const char *>(p + 2);
+            row[i] = cs == CsOctets ? Value(QByteArray(s, len)) : Value(decodeText(s, len, cs, connCs));
+            break;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            qint64 v = 0;
+            if (c.sqlType == SQL_SHORT) { qint16 x; std::memcpy(&x, p, 2); v = x; }
+            else if (c.sqlType == SQL_LONG) { qint32 x; std::memcpy(&x, p, 4); v = x; }
+            else std::memcpy(&v, p, 8);
+            row[i] = c.scale == 0 ? Value(v) : Value(Decimal{v, c.scale});
+            break;
+        }
+        case SQL_FLOAT: { float x; std::memcpy(&x, p, 4); row[i] = Value(double(x)); break; }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: { double x; std::memcpy(&x, p, 8); row[i] = Value(x); break; }
+        case SQL_TYPE_DATE: {
+            ISC_DATE dt; std::memcpy(&dt, p, sizeof dt);
+            unsigned y, m, dd; util()->decodeDate(dt, &y, &m, &dd);
+            row[i] = Value(QDate(int(y), int(m), int(dd)));
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t; std::memcpy(&t, p, sizeof t);
+            unsigned h, mi, s, fr; util()->decodeTime(t, &h, &mi, &s, &fr);
+            row[i] = Value(QTime(int(h), int(mi), int(s), int(fr / 10)));
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts; std::memcpy(&ts, p, sizeof ts);
+            unsigned y, m, dd, h, mi, s, fr;
+            util()->decodeDate(ts.timestamp_date, &y, &m, &dd);
+            util()->decodeTime(ts.timestamp_time, &h, &mi, &s, &fr);
+            row[i] = Value(QDateTime(QDate(int(y), int(m), int(dd)), QTime(int(h), int(mi), int(s), int(fr / 10))));
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id; std::memcpy(&id, p, sizeof id);
+            const QByteArray bytes = readBlob(id);
+            row[i] = c.subType == 1 ? Value(decodeText(bytes.constData(), bytes.size(), cs, connCs)) : Value(bytes);
+            break;
+        }
+        case SQL_BOOLEAN: row[i] = Value(*p != 0); break;
+        case SQL_NULL: row[i] = Value(); break;
+        default:
+            throw Error({QStringLiteral("Tipo de coluna não suportado (%1) em %2").arg(c.sqlType).arg(c.name)});
         }
     }
 };
@@ -618,6 +666,7 @@ Query::Query(Transaction &tr, const QString &sql) : d(std::make_unique<Impl>(tr)
     st.check();
     d->outBuf.assign(d->outMeta->getMessageLength(&st), 0);
     st.check();
+    d->readLayout();
 }
 
 Query::~Query() = default;
@@ -780,7 +829,7 @@ bool Query::next()
 {
     if (d->pendingSingleton) {
         d->pendingSingleton = false;
-        d->decodeRow();
+        d->rowFetched();
         return true;
     }
     if (!d->cursor) return false;
@@ -791,7 +840,7 @@ bool Query::next()
         d->closeCursor();
         return false;
     }
-    d->decodeRow();
+    d->rowFetched();
     return true;
 }
 
@@ -812,16 +861,47 @@ int Query::columnIndex(const QString &name) const
     return -1;
 }
 
-const Value &Query::value(int i) const { return d->row.at(size_t(i)); }
+const Value &Query::value(int i) const { return d->columnValue(size_t(i)); }
 
 const Value &Query::value(const QString &name) const
 {
     const int i = columnIndex(name);
     if (i < 0) throw Error({QStringLiteral("Coluna não encontrada no resultado: %1").arg(name)});
-    return d->row.at(size_t(i));
+    return d->columnValue(size_t(i));
 }
 
-const std::vector<Value> &Query::row() const { return d->row; }
+const std::vector<Value> &Query::row() const
+{
+    for (size_t i = 0; i < d->row.size(); ++i) d->columnValue(i);
+    return d->row;
+}
+
+bool Query::isNull(int i) const
+{
+    if (i < 0 || size_t(i) >= d->row.size()) throw std::out_of_range("Query::isNull");
+    return d->columnNull(unsigned(i));
+}
+
+bool Query::textBytes(int i, QByteArrayView &bytes, bool &utf8) const
+{
+    if (i < 0 || size_t(i) >= d->row.size() || d->columnNull(unsigned(i))) return false;
+    const ColumnInfo &c = d->columns[size_t(i)];
+    unsigned cs = d->charset[size_t(i)];
+    if (cs == CsOctets) return false;
+    const auto *p = reinterpret_cast<const char *>(d->outBuf.data() + d->offset[size_t(i)]);
+    if (c.sqlType == SQL_TEXT) {
+        bytes = QByteArrayView(p, qsizetype(c.length));
+    } else if (c.sqlType == SQL_VARYING) {
+        unsigned short len = 0;
+        std::memcpy(&len, p, 2);
+        bytes = QByteArrayView(p + 2, qsizetype(len));
+    } else {
+        return false;
+    }
+    if (cs == CsNone) cs = d->connCs;
+    utf8 = cs == CsUtf8;
+    return true;
+}
 
 bool Query::isSelect() const { return d->hasCursor; }
 

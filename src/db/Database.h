@@ -5,6 +5,7 @@
 
 #include "Value.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -153,9 +154,15 @@ public:
     int columnCount() const;
     const ColumnInfo &column(int i) const;
     int columnIndex(const QString &name) const;  // -1 when absent
+    // Values of the current row are made from the fetched buffer when first read.
     const Value &value(int i) const;
     const Value &value(const QString &name) const;  // throws db::Error for an unknown column
     const std::vector<Value> &row() const;
+    bool isNull(int i) const;
+    // A non-NULL text column of the current row as the server sent it, without
+    // making a value: true with the bytes, UTF-8 or else Windows-1252 (as value()
+    // reads them). False for NULL and for any other column.
+    bool textBytes(int i, QByteArrayView &bytes, bool &utf8) const;
 
     bool isSelect() const;
     qint64 rowsAffected() const;

@@ -423,8 +423,39 @@ Value Cells::operator[](size_t i) const
     return j < 0 ? Value() : valueAt(size_t(j));
 }
 
+// The code and word of a value kept wholly in its word (no tail).
+static bool inWord(const Value &v, uint8_t &code, uint64_t &w)
+{
+    using K = Value::Kind;
+    switch (v.kind()) {
+    case K::Integer: code = Integer; w = uint64_t(v.toInt64()); return true;
+    case K::Double: {
+        code = Double;
+        const double d = v.toDouble();
+        std::memcpy(&w, &d, 8);
+        return true;
+    }
+    case K::Boolean: code = Boolean; w = v.toBool() ? 1 : 0; return true;
+    case K::Date: code = Date; w = uint64_t(v.toDate().toJulianDay()); return true;
+    default: return false;
+    }
+}
+
 void Cells::set(size_t i, const Value &v)
 {
+    // A number in place of a stored value that lives in its word: overwritten where
+    // it is (computed fields filled after a load).
+    uint8_t code = 0;
+    uint64_t w = 0;
+    const long at = find(i);
+    if (at >= 0 && inWord(v, code, w)) {
+        const Layout l(m_block);
+        if (!inTail(l.codes[at])) {
+            m_block[size_t(l.codes - m_block) + size_t(at)] = code;
+            std::memcpy(m_block + size_t(l.words - m_block) + size_t(at) * 8, &w, 8);
+            return;
+        }
+    }
     Builder b;
     const size_t k = stored();
     bool placed = false;

@@ -211,7 +211,24 @@ void Table::clear()
     invalidate(true);
 }
 
-void Table::loadFromQuery(db::Query &query)
+void Table::loadFromQuery(db::Query &query) { loadFromQuery(query, {}, {}); }
+
+void Table::ExtraValues::set(int k, const Value &v)
+{
+    if (k < 0 || k >= m_count) throw Error(Error::Kind::DataSet, QStringLiteral("Field index %1 out of range").arg(k));
+    m_builder->add(m_first + uint32_t(k), coerce(m_fields[k], v));
+}
+
+namespace {
+bool isAscii(QByteArrayView b)
+{
+    for (const char c : b)
+        if (uchar(c) >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
+void Table::loadFromQuery(db::Query &query, const std::vector<FieldDef> &extras, const ExtraFill &fill)
 {
     const int n = query.columnCount();
     std::vector<FieldDef> fields;
@@ -248,22 +265,58 @@ void Table::loadFromQuery(db::Query &query)
             columnOf.push_back(c);
         }
     }
+    const size_t loaded = fields.size();
+    for (const FieldDef &e : extras) fields.push_back(e);
+    Cells::Builder builder;
+    ExtraValues out;
+    out.m_builder = &builder;
+    out.m_fields = fields.data() + loaded;
+    out.m_count = int(extras.size());
+    out.m_first = uint32_t(loaded);
     std::vector<Record> records;
     while (query.next()) {
         Record r;
         r.id = nextId();
-        std::vector<Value> values(fields.size());
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const Value &v = query.value(columnOf[i]);
-            values[i] = m_declared ? coerce(fields[i], v) : v;
+        for (size_t i = 0; i < loaded; ++i) {
+            const int c = columnOf[i];
+            if (query.isNull(c)) continue;
+            if (m_declared) {
+                builder.add(uint32_t(i), coerce(fields[i], query.value(c)));
+                continue;
+            }
+            // Texts go from the fetched bytes into the cells without a QString on the
+            // way; a UTF-8 text beyond ASCII takes the value's path (same result).
+            QByteArrayView bytes;
+            bool utf8 = false;
+            if (query.textBytes(c, bytes, utf8) && (!utf8 || isAscii(bytes))) {
+                if (utf8) builder.addUtf8(uint32_t(i), bytes);
+                else builder.addWin1252(uint32_t(i), bytes);
+            } else {
+                builder.add(uint32_t(i), query.value(c));
+            }
         }
-        r.values = std::move(values);
+        if (fill) fill(query, out);
+        r.values = builder.build(fields.size());
         records.push_back(std::move(r));
     }
     m_records = std::move(records);
     adoptFields(std::move(fields));
     m_open = true;
     invalidate(true);
+}
+
+void Table::fillLoaded(int field, const std::function<Value(size_t record)> &value)
+{
+    requireOpen();
+    if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(field));
+    const FieldDef &f = m_schema->fields[size_t(field)];
+    for (size_t k = 0; k < m_records.size(); ++k) {
+        Record &r = m_records[k];
+        const Value v = coerce(f, value(k));
+        r.values.set(size_t(field), v);
+        if (r.original) r.original->set(size_t(field), v);  // not a change
+    }
+    invalidate();
 }
 
 void Table::assign(std::vector<FieldDef> fields, std::vector<Record> records, Attributes params)

@@ -83,6 +83,30 @@ public:
     // field must be among the columns). Opens the table with the rows unchanged.
     void loadFromQuery(db::Query &query);
 
+    // The values of the fields added after a query's columns, given row by row
+    // while it loads.
+    class ExtraValues {
+    public:
+        // k: position among the extra fields; the value is converted to the field's type.
+        void set(int k, const db::Value &v);
+
+    private:
+        friend class Table;
+        Cells::Builder *m_builder = nullptr;
+        const FieldDef *m_fields = nullptr;
+        int m_count = 0;
+        uint32_t m_first = 0;
+    };
+    using ExtraFill = std::function<void(const db::Query &row, ExtraValues &out)>;
+    // As loadFromQuery, with `extras` after the query's fields, filled by `fill` for
+    // each row as it is fetched (fields it leaves out stay NULL). The rows are loaded
+    // as they are: no change log and no notification per value.
+    void loadFromQuery(db::Query &query, const std::vector<FieldDef> &extras, const ExtraFill &fill);
+    // Sets one field of every record (by its place in records(), the order of a
+    // load) as loaded data, for values worked out from all the rows after a load: no
+    // change log; the views hear of it once.
+    void fillLoaded(int field, const std::function<db::Value(size_t record)> &value);
+
     // --- rows of the view
     int rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }

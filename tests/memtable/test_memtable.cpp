@@ -124,6 +124,20 @@ TEST(MemTableCells, EveryKindOfValueComesBackAsStored)
     EXPECT_EQ(cells.size(), 5u);
     EXPECT_TRUE(cells[10].isNull());
     EXPECT_EQ(cells.toVector().size(), 5u);
+
+    // A number, flag or date set over any stored kind (some kept in the word and
+    // overwritten there, some in the tail): that field changes, no other.
+    const std::vector<Value> numbers = {Value(qint64(-5)), Value(2.75), Value(true), Value(QDate(2019, 12, 31))};
+    for (size_t i = 0; i < values.size(); ++i) {
+        for (const Value &n : numbers) {
+            mem::Cells c(values);
+            c.set(i, n);
+            for (size_t k = 0; k < values.size(); ++k) {
+                const Value &want = k == i ? n : values[k];
+                EXPECT_TRUE(c[k] == want && c[k].kind() == want.kind()) << "field " << i << " set, field " << k << " read";
+            }
+        }
+    }
 }
 
 TEST(MemTableFields, UniqueKeyGivesKeyViolation)
@@ -335,6 +349,92 @@ TEST_F(MemTableDb, LoadFromQueryTypesTheFields)
     declared.addField(FieldDef::text(QStringLiteral("CONTA_SIOPE"), 25));
     declared.addField(FieldDef::text(QStringLiteral("FALTANDO"), 5));
     EXPECT_EQ(errorOf([&] { load(declared); }), QStringLiteral("cdsReceita: Field 'FALTANDO' not found"));
+}
+
+// The load takes texts from the fetched bytes and numbers without a value on the
+// way; every value must come back as the query's own value() gives it.
+TEST_F(MemTableDb, LoadKeepsEveryValueAsTheQueryReadsIt)
+{
+    m_db.exec({QStringLiteral("CREATE TABLE TIPOS (ID INTEGER NOT NULL PRIMARY KEY, C CHAR(6), V VARCHAR(40), "
+                              "U VARCHAR(20) CHARACTER SET UTF8, O CHAR(4) CHARACTER SET OCTETS, S SMALLINT, B BIGINT, "
+                              "N NUMERIC(15,2), D DOUBLE PRECISION, DT DATE, T TIME, TS TIMESTAMP, L BOOLEAN, "
+                              "M BLOB SUB_TYPE TEXT, X BLOB SUB_TYPE BINARY)"),
+               QStringLiteral("INSERT INTO TIPOS VALUES (1, 'ab', 'Ação Social € “x”', 'São João', 'ab', -3, 9000000000, "
+                              "-12.30, 0.1, '2019-02-28', '13:45:10', '2019-12-31 23:59:59', TRUE, 'memo ç', 'bin')"),
+               QStringLiteral("INSERT INTO TIPOS VALUES (2, '', '', '', NULL, 0, 0, 0, 0, NULL, NULL, NULL, FALSE, '', NULL)"),
+               QStringLiteral("INSERT INTO TIPOS (ID) VALUES (3)"),
+               QStringLiteral("INSERT INTO TIPOS (ID, V, U) VALUES (4, '12345678', 'ascii beyond eight')")});
+    const QString sql = QStringLiteral("SELECT T.*, V || '|' AS JUNTO, CAST(NULL AS VARCHAR(5)) AS NADA FROM TIPOS T ORDER BY ID");
+    db::Transaction tr(m_conn, db::TransactionOptions::report());
+    Table t;
+    {
+        db::Query q(tr, sql);
+        q.execute();
+        t.loadFromQuery(q);
+    }
+    db::Query q(tr, sql);
+    q.execute();
+    int row = 0;
+    while (q.next()) {
+        ASSERT_LT(row, t.rowCount());
+        for (int c = 0; c < q.columnCount(); ++c) {
+            const Value expected = q.value(c), got = t.value(row, c);
+            EXPECT_EQ(got.kind(), expected.kind()) << "row " << row << " column " << qPrintable(q.column(c).name);
+            EXPECT_TRUE(got == expected) << "row " << row << " column " << qPrintable(q.column(c).name) << ": "
+                                         << qPrintable(got.toString()) << " / " << qPrintable(expected.toString());
+            EXPECT_EQ(q.isNull(c), expected.isNull());
+        }
+        ++row;
+    }
+    EXPECT_EQ(row, t.rowCount());
+    EXPECT_EQ(t.text(0, QStringLiteral("C")), QStringLiteral("ab    "));  // CHAR keeps its padding
+    EXPECT_EQ(t.text(0, QStringLiteral("V")), QStringLiteral("Ação Social € “x”"));
+    EXPECT_EQ(t.value(0, QStringLiteral("O")).kind(), Value::Kind::Blob);
+    EXPECT_FALSE(t.isNull(1, QStringLiteral("V")));  // empty text is not NULL
+    tr.commit();
+}
+
+// Extra fields filled while loading: converted to their types, none logged as a
+// change, the views told once per load; fillLoaded sets a field of every record the
+// same way afterwards.
+TEST_F(MemTableDb, ExtraFieldsFillWhileLoadingWithoutChanges)
+{
+    Table t(QStringLiteral("query2"));
+    int resets = 0, rowChanges = 0;
+    t.addListener([&](Table::Change c, int) { (c == Table::Change::Reset ? resets : rowChanges)++; });
+    const std::vector<FieldDef> extras{FieldDef::of(QStringLiteral("DOBRO"), FieldType::Float8), FieldDef::text(QStringLiteral("CURTO"), 3),
+                                       FieldDef::of(QStringLiteral("PARTE"), FieldType::Float8), FieldDef::text(QStringLiteral("VAZIO"), 5)};
+    db::Transaction tr(m_conn, db::TransactionOptions::report());
+    db::Query q(tr, QStringLiteral("SELECT FICHA, CODRE, VALOR FROM RECDIS ORDER BY FICHA"));
+    q.execute();
+    t.loadFromQuery(q, extras, [](const db::Query &row, Table::ExtraValues &x) {
+        x.set(1, row.value(1));           // cut to three characters
+        x.set(0, row.value(2));           // a NUMERIC(15,2) or NULL becomes a double
+        x.set(2, 0.0);                    // filled after the load
+        EXPECT_THROW(x.set(4, 1), mem::Error);
+    });
+    tr.commit();
+    ASSERT_EQ(t.rowCount(), 3);
+    ASSERT_EQ(t.fieldCount(), 7);
+    EXPECT_EQ(t.value(0, QStringLiteral("DOBRO")).kind(), Value::Kind::Double);
+    EXPECT_EQ(t.value(0, QStringLiteral("DOBRO")).toDouble(), 10.5);
+    EXPECT_TRUE(t.isNull(1, QStringLiteral("DOBRO")));
+    EXPECT_EQ(t.text(1, QStringLiteral("CURTO")), QStringLiteral("1.1"));
+    EXPECT_TRUE(t.isNull(0, QStringLiteral("VAZIO")));
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_EQ(rowChanges, 0);
+    EXPECT_EQ(resets, 1);
+
+    t.setValue(2, QStringLiteral("CURTO"), QStringLiteral("zz"));  // a real change stays one
+    t.fillLoaded(t.requireField(QStringLiteral("PARTE")), [](size_t k) { return Value(double(k) / 4); });
+    t.fillLoaded(t.requireField(QStringLiteral("VAZIO")), [](size_t k) { return k == 0 ? Value(QStringLiteral("primeiro")) : Value(); });
+    EXPECT_EQ(t.value(2, QStringLiteral("PARTE")).toDouble(), 0.5);
+    EXPECT_EQ(t.text(0, QStringLiteral("VAZIO")), QStringLiteral("prime"));
+    EXPECT_EQ(t.changeCount(), 1);
+    EXPECT_EQ(t.originalValue(2, t.requireField(QStringLiteral("PARTE"))).toDouble(), 0.5);
+    t.cancelUpdates();
+    EXPECT_EQ(t.text(2, QStringLiteral("CURTO")), QStringLiteral("1.1"));
+    EXPECT_EQ(t.value(2, QStringLiteral("PARTE")).toDouble(), 0.5);
 }
 
 TEST_F(MemTableDb, ApplyWritesChangedColumnsByKeyAndMerges)

@@ -141,26 +141,6 @@ void LayoutEmbutido::AbrirGerenciadorLayout(const QString &, const QString &, re
     m_ui.mensagem(kMsgGerenciadorIndisponivel, QStringLiteral("Layout"), shell::Icone::Informacao, shell::Botao::Ok);
 }
 
-void carregaComExtras(db::Query &q, mem::Table &destino, const std::vector<mem::FieldDef> &extras)
-{
-    mem::Table t;
-    t.loadFromQuery(q);
-    std::vector<mem::FieldDef> campos = t.fields();
-    for (const mem::FieldDef &e : extras) campos.push_back(e);
-    std::vector<mem::Table::Record> linhas;
-    linhas.reserve(t.records().size());
-    for (const mem::Table::Record &r : t.records()) {
-        mem::Table::Record n;
-        n.id = r.id;
-        n.values = r.values;
-        n.values.resize(campos.size());
-        linhas.push_back(std::move(n));
-    }
-    destino.close();
-    destino.clearFields();
-    destino.assign(std::move(campos), std::move(linhas), {});
-}
-
 void limpaCamposAusentes(rep::Report &r, const mem::Table &dados)
 {
     for (rep::Band *b : r.bands())

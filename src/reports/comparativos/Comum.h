@@ -95,10 +95,6 @@ private:
 inline const QString kMsgGerenciadorIndisponivel =
     QStringLiteral("O gerenciador de layouts ainda não está disponível: o relatório usa o layout padrão do sistema.");
 
-// Copies the rows of `q` into `destino` with `extras` added after the statement's
-// columns (computed and looked-up fields, filled by the caller).
-void carregaComExtras(db::Query &q, mem::Table &destino, const std::vector<mem::FieldDef> &extras);
-
 // A memo or field whose data field the rows lack prints nothing instead of failing
 // (a level without a name field).
 void limpaCamposAusentes(rep::Report &r, const mem::Table &dados);

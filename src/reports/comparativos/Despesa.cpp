@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "Textos.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <cmath>
@@ -298,6 +299,8 @@ QHash<QString, QString> nomes(db::Transaction &tr, const QString &sql, const QSt
 
 void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespesa &r, const std::function<void()> &aposMarcar)
 {
+    QElapsedTimer tempo;
+    tempo.start();
     db::Transaction tr(conn, db::TransactionOptions::readWrite());
     db::Value paramRD;
     {
@@ -339,33 +342,8 @@ void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespes
         mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250), mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255),
         mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250),
         mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
-    {
-        db::Query q(tr, p.sql);
-        q.bindAll(p.params);
-        q.execute();
-        carregaComExtras(q, r.query2, extras);
-    }
-    marca(paramRD);
-    tr.rollback();
+    enum { xDot, xApagar, xSaldo, xPerc, xMais, xMenos, xSaldoAlt, xMod, xEmp, xInd, xFg, xFc, xLogo };
 
-    // Computed and looked-up fields. The percentage committed of a line's current
-    // appropriation is summed from these rows (the same conditions, grouped by line)
-    // instead of calling the procedure a second time.
-    mem::Table &t = r.query2;
-    auto col = [&](const char *n) { return t.requireField(QString::fromLatin1(n)); };
-    const int cDotac = col("DOTAC"), cAltdo = col("ALTDO"), cEmp = col("EMPATUAL"), cPago = col("PAGOATUAL"), cFicha = col("FICHA"),
-              cDesd = col("DESDOBRO"), cVg = col("VINGRUPO"), cVc = col("VINCODIGO"), cMod = col("MODALIDADE"), cEmpresa = col("EMPRESA"),
-              cInd = col("FONINDUSO"), cFg = col("FONGRUPO"), cFc = col("FONCODIGO");
-    const int xDot = col("DOTACATUAL"), xApagar = col("APAGAR"), xSaldo = col("SALDO"), xPerc = col("PERC_EMPATUAL_DOTAC"),
-              xMais = col("ALTERACAOMAISMES"), xMenos = col("ALTERACAOMENOSMES"), xSaldoAlt = col("SALDOALTERACAOMES"),
-              xMod = col("MODALIDADENOME"), xEmp = col("NOMEEMPRESA"), xInd = col("NOMEINDUSO"), xFg = col("NOMEFONGRUPO"),
-              xFc = col("NOMEFONCODIGO"), xLogo = col("LOGO");
-    QHash<qint64, std::pair<double, double>> porFicha;  // committed, current appropriation
-    for (int i = 0; i < t.rowCount(); ++i) {
-        auto &s = porFicha[t.value(i, cFicha).toInt64()];
-        s.first += t.value(i, cEmp).toDouble();
-        s.second += t.value(i, cDotac).toDouble() + t.value(i, cAltdo).toDouble();
-    }
     QHash<QString, int> alt;
     {
         const int f = r.altDot.requireField(QStringLiteral("FICHA")), d = r.altDot.requireField(QStringLiteral("DESDOBRO")),
@@ -382,32 +360,71 @@ void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespes
         auto it = h.find(k.toString());
         return it == h.end() ? db::Value() : db::Value(*it);
     };
-    for (int i = 0; i < t.rowCount(); ++i) {
-        const double dotacAtual = t.value(i, cDotac).toDouble() + t.value(i, cAltdo).toDouble();
-        const double emp = t.value(i, cEmp).toDouble(), pago = t.value(i, cPago).toDouble();
-        t.setValue(i, xDot, dotacAtual);
-        t.setValue(i, xApagar, emp - pago);
-        t.setValue(i, xSaldo, dotacAtual - emp);
-        const auto s = porFicha.value(t.value(i, cFicha).toInt64());
-        const double base = s.second == 0 ? 1 : s.second;
-        t.setValue(i, xPerc, std::round(s.first * 100 / base * 100) / 100);
-        const auto a = alt.find(QStringList{t.value(i, cFicha).toString(), t.value(i, cDesd).toString(), t.value(i, cVg).toString(),
-                                            t.value(i, cVc).toString()}
-                                    .join(QChar(0x1F)));
-        if (a != alt.end()) {
-            t.setValue(i, xMais, r.altDot.value(*a, aMais).toDouble());
-            t.setValue(i, xMenos, r.altDot.value(*a, aMenos).toDouble());
-            t.setValue(i, xSaldoAlt, r.altDot.value(*a, aSaldo).toDouble());
-        }
-        t.setValue(i, xMod, nome(modalidades, t.value(i, cMod)));
-        t.setValue(i, xEmp, nome(empresas, t.value(i, cEmpresa)));
-        t.setValue(i, xInd, nome(indusos, t.value(i, cInd)));
-        t.setValue(i, xFg, nome(fongrupos, t.value(i, cFg)));
-        t.setValue(i, xFc, nome(foncodigos, t.value(i, cFc)));
-        if (!logo.isEmpty()) t.setValue(i, xLogo, logo);
+    QHash<qint64, std::pair<double, double>> porFicha;  // committed, current appropriation
+    std::vector<qint64> fichas;                          // per loaded row
+    r.tempos.preparo = tempo.nsecsElapsed() / 1e6;
+    tempo.restart();
+    {
+        db::Query q(tr, p.sql);
+        q.bindAll(p.params);
+        q.execute();
+        auto col = [&](const char *n) {
+            const int i = q.columnIndex(QString::fromLatin1(n));
+            if (i < 0) throw mem::Error(mem::Error::Kind::DataSet, QStringLiteral("query2: Field '%1' not found").arg(QString::fromLatin1(n)));
+            return i;
+        };
+        const int cDotac = col("DOTAC"), cAltdo = col("ALTDO"), cEmp = col("EMPATUAL"), cPago = col("PAGOATUAL"), cFicha = col("FICHA"),
+                  cDesd = col("DESDOBRO"), cVg = col("VINGRUPO"), cVc = col("VINCODIGO"), cMod = col("MODALIDADE"),
+                  cEmpresa = col("EMPRESA"), cInd = col("FONINDUSO"), cFg = col("FONGRUPO"), cFc = col("FONCODIGO");
+        // The computed and looked-up fields go in as each row loads; only the
+        // percentage, which needs every row of the line, is filled afterwards.
+        auto preenche = [&](const db::Query &q, mem::Table::ExtraValues &x) {
+            const double dotacAtual = q.value(cDotac).toDouble() + q.value(cAltdo).toDouble();
+            const double emp = q.value(cEmp).toDouble(), pago = q.value(cPago).toDouble();
+            x.set(xDot, dotacAtual);
+            x.set(xApagar, emp - pago);
+            x.set(xSaldo, dotacAtual - emp);
+            x.set(xPerc, 0.0);
+            const qint64 ficha = q.value(cFicha).toInt64();
+            fichas.push_back(ficha);
+            auto &s = porFicha[ficha];
+            s.first += emp;
+            s.second += dotacAtual;
+            const auto a = alt.find(QStringList{q.value(cFicha).toString(), q.value(cDesd).toString(), q.value(cVg).toString(),
+                                                q.value(cVc).toString()}
+                                        .join(QChar(0x1F)));
+            if (a != alt.end()) {
+                x.set(xMais, r.altDot.value(*a, aMais).toDouble());
+                x.set(xMenos, r.altDot.value(*a, aMenos).toDouble());
+                x.set(xSaldoAlt, r.altDot.value(*a, aSaldo).toDouble());
+            }
+            x.set(xMod, nome(modalidades, q.value(cMod)));
+            x.set(xEmp, nome(empresas, q.value(cEmpresa)));
+            x.set(xInd, nome(indusos, q.value(cInd)));
+            x.set(xFg, nome(fongrupos, q.value(cFg)));
+            x.set(xFc, nome(foncodigos, q.value(cFc)));
+            if (!logo.isEmpty()) x.set(xLogo, logo);
+        };
+        r.query2.close();
+        r.query2.clearFields();
+        r.query2.loadFromQuery(q, extras, preenche);
     }
-    t.mergeChangeLog();
+    marca(paramRD);
+    tr.rollback();
+    r.tempos.consulta = tempo.nsecsElapsed() / 1e6;
+    tempo.restart();
+
+    // The percentage committed of a line's current appropriation is summed from
+    // these rows (the same conditions, grouped by line) instead of calling the
+    // procedure a second time.
+    mem::Table &t = r.query2;
+    t.fillLoaded(t.fieldCount() - int(extras.size()) + xPerc, [&](size_t i) {
+        const auto s = porFicha.value(fichas[i]);
+        const double base = s.second == 0 ? 1 : s.second;
+        return db::Value(std::round(s.first * 100 / base * 100) / 100);
+    });
     t.setOrder(p.chaveOrdem);
+    r.tempos.calculados = tempo.nsecsElapsed() / 1e6;
 }
 
 // --- layout

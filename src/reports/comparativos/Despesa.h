@@ -106,6 +106,11 @@ std::optional<Recusa> preparaDespesa(shell::Tdm &dm, shell::IUserInterface &ui, 
 struct ResultadoDespesa {
     mem::Table query2{QStringLiteral("query2")};
     mem::Table altDot{QStringLiteral("Query_AltDot")};
+    // Milliseconds of the run's steps (the benchmark prints them): flag, changes and
+    // names; the statement with its rows loaded; the fields filled after the load.
+    struct {
+        double preparo = 0, consulta = 0, calculados = 0;
+    } tempos;
 };
 
 // Runs the report's statements in one transaction of its own: the reservation flag

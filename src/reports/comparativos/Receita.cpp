@@ -249,36 +249,41 @@ void executaReceita(db::Connection &conn, const PlanoReceita &p, ResultadoReceit
         mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255), mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250),
         mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONTE_STN"), 200),
         mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
-    {
-        db::Query q(tr, p.sql);
-        q.bindAll(p.params);
-        q.execute();
-        carregaComExtras(q, r.query2, extras);
-    }
-    tr.commit();
-
-    mem::Table &t = r.query2;
-    auto col = [&](const char *n) { return t.requireField(QString::fromLatin1(n)); };
-    const int cAtual = col("ORCADA_ATUAL"), cArr = col("ATUAL"), cEmp = col("EMPRESA"), cVg = col("VINGRUPO"), cVc = col("VINCODIGO"),
-              cInd = col("FONINDUSO"), cFg = col("FONGRUPO"), cFc = col("FONCODIGO"), cStn = col("FONTE_STN");
-    const int xSaldo = col("SALDO"), xEmp = col("NOMEEMPRESA"), xVg = col("VINGRUPONOME"), xVc = col("VINCODIGONOME"),
-              xInd = col("NOMEINDUSO"), xFg = col("NOMEFONGRUPO"), xFc = col("NOMEFONCODIGO"), xStn = col("NOMEFONTE_STN"), xLogo = col("LOGO");
+    enum { xSaldo, xEmp, xVg, xVc, xInd, xFg, xFc, xStn, xLogo };
     auto nome = [](const QHash<QString, QString> &h, const QString &k) -> db::Value {
         auto it = h.find(k);
         return it == h.end() ? db::Value() : db::Value(*it);
     };
-    for (int i = 0; i < t.rowCount(); ++i) {
-        t.setValue(i, xSaldo, t.value(i, cAtual).toDouble() - t.value(i, cArr).toDouble());
-        t.setValue(i, xEmp, nome(empresas, t.value(i, cEmp).toString()));
-        t.setValue(i, xVg, nome(vingrupos, t.value(i, cVg).toString()));
-        t.setValue(i, xVc, nome(vincodigos, t.value(i, cVg).toString() + QChar(0x1F) + t.value(i, cVc).toString()));
-        t.setValue(i, xInd, nome(indusos, t.value(i, cInd).toString()));
-        t.setValue(i, xFg, nome(fongrupos, t.value(i, cFg).toString()));
-        t.setValue(i, xFc, nome(foncodigos, t.value(i, cFc).toString()));
-        t.setValue(i, xStn, nome(fontes, t.value(i, cStn).toString()));
-        if (!logo.isEmpty()) t.setValue(i, xLogo, logo);
+    {
+        db::Query q(tr, p.sql);
+        q.bindAll(p.params);
+        q.execute();
+        auto col = [&](const char *n) {
+            const int i = q.columnIndex(QString::fromLatin1(n));
+            if (i < 0) throw mem::Error(mem::Error::Kind::DataSet, QStringLiteral("query2: Field '%1' not found").arg(QString::fromLatin1(n)));
+            return i;
+        };
+        const int cAtual = col("ORCADA_ATUAL"), cArr = col("ATUAL"), cEmp = col("EMPRESA"), cVg = col("VINGRUPO"), cVc = col("VINCODIGO"),
+                  cInd = col("FONINDUSO"), cFg = col("FONGRUPO"), cFc = col("FONCODIGO"), cStn = col("FONTE_STN");
+        // Computed and looked-up fields go in as each row loads.
+        auto preenche = [&](const db::Query &q, mem::Table::ExtraValues &x) {
+            x.set(xSaldo, q.value(cAtual).toDouble() - q.value(cArr).toDouble());
+            x.set(xEmp, nome(empresas, q.value(cEmp).toString()));
+            x.set(xVg, nome(vingrupos, q.value(cVg).toString()));
+            x.set(xVc, nome(vincodigos, q.value(cVg).toString() + QChar(0x1F) + q.value(cVc).toString()));
+            x.set(xInd, nome(indusos, q.value(cInd).toString()));
+            x.set(xFg, nome(fongrupos, q.value(cFg).toString()));
+            x.set(xFc, nome(foncodigos, q.value(cFc).toString()));
+            x.set(xStn, nome(fontes, q.value(cStn).toString()));
+            if (!logo.isEmpty()) x.set(xLogo, logo);
+        };
+        r.query2.close();
+        r.query2.clearFields();
+        r.query2.loadFromQuery(q, extras, preenche);
     }
-    t.mergeChangeLog();
+    tr.commit();
+
+    mem::Table &t = r.query2;
     t.setOrder(p.niveis.chaveOrdem);
 
     // The officials offered to stored layouts.
