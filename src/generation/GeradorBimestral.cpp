@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -342,10 +343,14 @@ struct TdmGeradorBimestral::Impl {
         FormaReceita forma;
         forma.rapida = emMemoria;
         forma.porEntidade = emMemoria && !ent.isEmpty();
+        forma.somasEmMemoria = emMemoria && !seguinte;
         QList<QPair<QString, db::Value>> parametros = {{"DATAINI", data(DTI)}, {"DATAFIM", data(DTF)}};
-        if (forma.porEntidade) parametros.append({QStringLiteral("EMPRESA"), db::Value(ent.toLongLong())});
-        auto r_p = consulta(c, sqlReceita(FILTRO_CONTAS, seguinte, forma), parametros);
+        auto r_p = consulta(c, sqlReceita(FILTRO_CONTAS, seguinte, forma),
+                            forma.porEntidade ? parametros + QList<QPair<QString, db::Value>>{{QStringLiteral("EMPRESA"),
+                                                                                              db::Value(ent.toLongLong())}}
+                                              : parametros);
         mem::Table &r = *r_p;
+        if (forma.somasEmMemoria) poeDeducoesRealizadas(c, r, parametros);
         r.applyFilter(ent.isEmpty() ? QString() : QStringLiteral(" EMPRESANOME = ") + ent + u' ');
         gauge(Medidor::Parte, -99, r.rowCount());
         if (r.isEmpty()) {
@@ -374,6 +379,46 @@ struct TdmGeradorBimestral::Impl {
             }
             ++I;
             passo(Medidor::Parte);
+        }
+    }
+
+    // The deduction sums of the current year's revenue rows, added in one pass over
+    // the period's deduction postings instead of one subquery per group: each sum
+    // adds its postings in the same order and becomes COALESCE(SUM, 0) * -1.
+    void poeDeducoesRealizadas(db::Connection &c, mem::Table &r, const QList<QPair<QString, db::Value>> &parametros)
+    {
+        struct Soma {
+            double valor = 0;
+            bool algum = false;
+        };
+        QHash<QPair<qint64, qint64>, Soma> somas;
+        const int fichaReceita = r.requireField(QStringLiteral("FICHA_RECEITA"));
+        const int fichaDeducao = r.requireField(QStringLiteral("FICHA_DEDUCAO"));
+        const int realizado = r.requireField(QStringLiteral("REALIZADO_ANTERIOR"));
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const db::Value a = r.value(i, fichaReceita);
+            if (!a.isNull()) somas.insert({a.toInt64(), r.value(i, fichaDeducao).toInt64()}, Soma{});
+        }
+        if (somas.isEmpty()) return;
+        {
+            db::Transaction tr(c, db::TransactionOptions::report());
+            db::Query q(tr, sqlDeducoesRealizadas());
+            q.bindAll(parametros);
+            q.execute();
+            while (q.next()) {
+                const auto s = somas.find({q.value(0).toInt64(), q.value(1).toInt64()});
+                if (s == somas.end()) continue;
+                s->valor += q.value(2).toDouble();
+                s->algum = true;
+            }
+            q.close();
+            tr.commit();
+        }
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const db::Value a = r.value(i, fichaReceita);
+            if (a.isNull()) continue;
+            const Soma s = somas.value({a.toInt64(), r.value(i, fichaDeducao).toInt64()});
+            r.setValue(i, realizado, db::Value((s.algum ? s.valor : 0.0) * -1.0));
         }
     }
 

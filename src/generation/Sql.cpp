@@ -77,26 +77,36 @@ QString sqlReceita(const QString &filtroContas, bool anoSeguinte, FormaReceita f
     // The date index is kept out of the deduction subquery in the fast form: with it,
     // each group's sum walks the whole period's postings of every line.
     const QString data = forma.rapida ? QStringLiteral("Z.DTLAN + 0") : QStringLiteral("Z.DTLAN");
+    const bool somas = forma.somasEmMemoria && !anoSeguinte;
+    const QString realizado =
+        somas ? QStringLiteral("CAST(0 AS DOUBLE PRECISION) AS REALIZADO_ANTERIOR, CAST(A.FICHA AS INTEGER) AS "
+                               "FICHA_RECEITA, CAST(B.FICHA AS INTEGER) AS FICHA_DEDUCAO ")
+              : QStringLiteral(
+                    "((SELECT COALESCE(SUM(Z.VAREC), 0) "
+                    "         FROM RECEIT Z "
+                    "         INNER JOIN RECDIS Y ON Y.FICHA = Z.FICHA "
+                    "         INNER JOIN RECDIS X ON X.FICHA = Z.FICHADEDUZ "
+                    "         WHERE Y.FICHA = A.FICHA AND "
+                    "               Z.FICHADEDUZ = B.FICHA AND "
+                    "               ")
+                    + data + QStringLiteral(" >= :DATAINI AND                ") + data
+                    + QStringLiteral(" <= :DATAFIM) * -1) AS REALIZADO_ANTERIOR ");
     return QStringLiteral(
                "SELECT     RECDIS.EMPRESA AS EMPRESANOME, RECDIS.CONTA_SIOPE AS CODRE, A.NOME7 AS DESCRICAO,     "
-               "SUM(A.ORCADA_ATUAL) AS ORCADA_INICIAL_ANTERIOR,     SUM(A.MES) AS REALIZADO_ANTERIOR FROM "
-               "RECEITA_NIVEL(:DATAINI,:DATAFIM) A INNER JOIN RECDIS ON RECDIS.FICHA = A.FICHA  WHERE      "
+               "SUM(A.ORCADA_ATUAL) AS ORCADA_INICIAL_ANTERIOR,     SUM(A.MES) AS REALIZADO_ANTERIOR")
+        + (somas ? QStringLiteral(", CAST(NULL AS INTEGER) AS FICHA_RECEITA, CAST(NULL AS INTEGER) AS FICHA_DEDUCAO")
+                 : QString())
+        + QStringLiteral(
+               " FROM RECEITA_NIVEL(:DATAINI,:DATAFIM) A INNER JOIN RECDIS ON RECDIS.FICHA = A.FICHA  WHERE      "
                "(RECDIS.EXTRA = 'N') AND ")
         + filtroContas + (forma.porEntidade ? QStringLiteral("AND (RECDIS.EMPRESA = :EMPRESA) ") : QString())
         + QStringLiteral("GROUP BY 1,2,3 ") + (anoSeguinte ? QStringLiteral("UNION ") : QStringLiteral("UNION ALL "))
         + QStringLiteral(
               "SELECT A.EMPRESA AS EMPRESANOME, B.CONTA_SIOPE AS CODRE, T.NOMRE AS DESCRICAO, "
               "       (SUM(B.VALOR) * -1) AS ORCADA_INICIAL_ANTERIOR, "
-              "       ((SELECT COALESCE(SUM(Z.VAREC), 0) "
-              "         FROM RECEIT Z "
-              "         INNER JOIN RECDIS Y ON Y.FICHA = Z.FICHA "
-              "         INNER JOIN RECDIS X ON X.FICHA = Z.FICHADEDUZ "
-              "         WHERE Y.FICHA = A.FICHA AND "
-              "               Z.FICHADEDUZ = B.FICHA AND "
-              "               ")
-        + data + QStringLiteral(" >= :DATAINI AND                ") + data
+              "       ")
+        + realizado
         + QStringLiteral(
-              " <= :DATAFIM) * -1) AS REALIZADO_ANTERIOR "
               "FROM RECDIS A "
               "INNER JOIN RECORC_DEDUCOES B ON B.CODRE_REF = A.CODRE "
               "INNER JOIN RECDIS C ON C.FICHA = B.FICHA "
@@ -105,6 +115,14 @@ QString sqlReceita(const QString &filtroContas, bool anoSeguinte, FormaReceita f
         + QStringLiteral(
               "GROUP BY A.FICHA, B.FICHA, A.EMPRESA,B.CONTA_SIOPE, T.NOMRE "
               "ORDER BY 2  ");
+}
+
+QString sqlDeducoesRealizadas()
+{
+    // ">= the smallest INTEGER" is "IS NOT NULL" through the deduction line's index;
+    // a bitmap of an index visits the records in their order, as the subquery does.
+    return QStringLiteral("SELECT Z.FICHA, Z.FICHADEDUZ, Z.VAREC FROM RECEIT Z WHERE Z.FICHADEDUZ >= -2147483648 AND "
+                          "Z.DTLAN + 0 >= :DATAINI AND Z.DTLAN + 0 <= :DATAFIM");
 }
 
 QString sqlPreReceita(const QString &filtroContas)

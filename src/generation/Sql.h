@@ -28,11 +28,21 @@ int ULTIMO_DIA_MES(int mes, int ano);
 // postings through their lines only (no date index), and with `porEntidade` both
 // halves keep the rows of the entity bound as :EMPRESA. The plain form is the
 // reference the fast one is compared with.
+// With `somasEmMemoria` (current year only, where the halves are joined by UNION
+// ALL and no row is dropped as a duplicate) the deduction subquery gives way to a
+// zero of its type, and each row names the two lines of its sum (FICHA_RECEITA,
+// FICHA_DEDUCAO; NULL in the first half) so that the caller puts in the sums of
+// sqlDeducoesRealizadas. The rows come in the same order: ORDER BY sorts on the
+// account alone, and the groups are the same.
 struct FormaReceita {
     bool rapida = false;
     bool porEntidade = false;
+    bool somasEmMemoria = false;
 };
 QString sqlReceita(const QString &filtroContas, bool anoSeguinte, FormaReceita forma = {});
+// The deduction postings of the period (:DATAINI, :DATAFIM), in the order of their
+// records: the order in which the subquery adds them up.
+QString sqlDeducoesRealizadas();
 
 // Pre-check statements (counts).
 QString sqlPreReceita(const QString &filtroContas);

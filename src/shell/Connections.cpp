@@ -61,7 +61,13 @@ QString motivoFalhaConexao(const db::Error &e)
     return QStringLiteral("Motivo: ") + motivo + QStringLiteral(".\r\nMensagem do servidor: ") + servidor;
 }
 
-bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString &tipo, QString *motivo)
+namespace {
+
+// The probe of ExisteBanco. With `destino` the probe is the connection itself, left
+// open: an embedded engine closes a database at its last detach, so probing with a
+// connection of its own and attaching again would open the file twice.
+bool abreBanco(const Configuracao &cfg, const QString &arquivo, const QString &tipo, QString *motivo,
+               db::Connection *destino)
 {
     QString tipoServidor = tipo;
     const qsizetype d = tipoServidor.indexOf(u'D');
@@ -69,6 +75,10 @@ bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString 
     db::ConnectParams p = parametrosComuns(cfg);
     p.database = cfg.RetornaCaminho(tipoServidor) + arquivo;
     try {
+        if (destino) {
+            destino->open(p);
+            return true;
+        }
         db::Connection c;
         c.open(p);
         c.close();
@@ -79,6 +89,13 @@ bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString 
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace
+
+bool ExisteBanco(const Configuracao &cfg, const QString &arquivo, const QString &tipo, QString *motivo)
+{
+    return abreBanco(cfg, arquivo, tipo, motivo, nullptr);
 }
 
 QString mensagemSeguinteNaoEncontrada(const QString &anoSeguinte)
@@ -104,7 +121,7 @@ QString mensagemDriverNaoEncontrado()
         "\"Biblioteca para Conexão Nova\" .\r\rO Sistema será finalizado.");
 }
 
-PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInterface &ui)
+PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInterface &ui, db::Connection *conecta)
 {
     PerfilConexao perfil;
     perfil.params = parametrosComuns(cfg);
@@ -112,7 +129,7 @@ PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInt
     case TipoConexao::Atual: {
         const QString arquivo = QStringLiteral("ZELT") + cfg.zelt(QStringLiteral("Ano")) + QStringLiteral(".FDB");
         QString motivo;
-        if (!ExisteBanco(cfg, arquivo, QStringLiteral("D"), &motivo))
+        if (!abreBanco(cfg, arquivo, QStringLiteral("D"), &motivo, conecta))
             falhaFatal(ui, motivo.isEmpty() ? kMsgBaseNaoEncontrada : kMsgBaseNaoEncontrada + QStringLiteral("\r\n\r\n") + motivo,
                        kTituloErroBase);
         perfil.bibliotecaCliente = bibliotecaClienteConexao(cfg, tipo);
@@ -123,7 +140,7 @@ PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInt
     case TipoConexao::Seguinte: {
         const QString seguinte = QString::number(paraInteiro(cfg.zelt(QStringLiteral("Ano"))) + 1);
         const QString arquivo = QStringLiteral("ZELT") + seguinte + QStringLiteral(".FDB");
-        if (!ExisteBanco(cfg, arquivo, QStringLiteral("DS"))) {
+        if (!abreBanco(cfg, arquivo, QStringLiteral("DS"), nullptr, conecta)) {
             ui.mensagem(mensagemSeguinteNaoEncontrada(seguinte), QString(), Icone::Aviso, Botao::Ok, Botao::Ok);
             throw OperacaoCancelada();
         }
@@ -135,7 +152,7 @@ PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInt
     case TipoConexao::PCASP: {
         if (!cfg.ambiente().driverPresente()) falhaFatal(ui, mensagemDriverNaoEncontrado(), kTituloErroBase);
         const QString arquivo = QStringLiteral("TCE_PCASP.FDB");
-        if (!ExisteBanco(cfg, arquivo, QStringLiteral("TD"))) falhaFatal(ui, mensagemPcaspNaoEncontrada(), kTituloErroBase);
+        if (!abreBanco(cfg, arquivo, QStringLiteral("TD"), nullptr, conecta)) falhaFatal(ui, mensagemPcaspNaoEncontrada(), kTituloErroBase);
         perfil.bibliotecaCliente = bibliotecaClienteConexao(cfg, tipo);
         perfil.bibliotecaDriver = QStringLiteral("dbxfb.dll");
         perfil.params.database = cfg.RetornaCaminho(QStringLiteral("TB")) + arquivo;
@@ -153,8 +170,9 @@ ConexaoBanco::ConexaoBanco(TipoConexao tipo, const Configuracao &cfg, IUserInter
 db::Connection &ConexaoBanco::abre()
 {
     if (m_con.isOpen()) return m_con;
-    m_perfil = preparaConexao(m_tipo, m_cfg, m_ui);
-    m_con.open(m_perfil.params);
+    // The before-connect step's probe is this connection's attach.
+    m_perfil = preparaConexao(m_tipo, m_cfg, m_ui, &m_con);
+    if (!m_con.isOpen()) m_con.open(m_perfil.params);
     if (s_aposConectar) s_aposConectar();
     return m_con;
 }

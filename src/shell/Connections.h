@@ -46,8 +46,10 @@ QString motivoFalhaConexao(const db::Error &e);
 // The before-connect step. A missing current-year or PCASP database, or a missing
 // driver, shows its message, ends the program through `ui` and throws
 // ProgramaFinalizado; a missing next-year database shows its warning and throws
-// OperacaoCancelada.
-PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInterface &ui);
+// OperacaoCancelada. With `conecta`, the database's probe is that connection's
+// attach, left open on success.
+PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInterface &ui,
+                             db::Connection *conecta = nullptr);
 
 inline const QString kMsgBaseNaoEncontrada =
     QStringLiteral("Base de Dados do Sistema não encontrada !!! O Sistema será finalizado.");

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -209,8 +210,8 @@ QStringList gerar(const testgen::Instalacao &inst, const QString &csv, const QSt
 
 }  // namespace
 
-// Two runs at once on one installation: each gives what it gives alone, or the later
-// one is refused at once; never a mix of the two.
+// Two runs at once on one installation: each gives what it gives alone, or one of
+// them is refused at once; never a mix of the two.
 TEST(Cli, ConcurrentRunsNeverMix)
 {
     // Through the test server: the embedded engine lets one process open a database.
@@ -236,15 +237,18 @@ TEST(Cli, ConcurrentRunsNeverMix)
         pb.start(QStringLiteral(SIOPE_CLI), gerar(inst, b));
         ASSERT_TRUE(pa.waitForFinished(120000));
         ASSERT_TRUE(pb.waitForFinished(120000));
-        const QString erroB = QString::fromUtf8(pb.readAllStandardError());
-        EXPECT_EQ(pa.exitCode(), 0) << QString::fromUtf8(pa.readAllStandardError()).toStdString();
-        EXPECT_EQ(conteudo(a), sozinha);
-        if (pb.exitCode() == 3) {
-            EXPECT_TRUE(erroB.contains("Outra geração do SIOPE está em andamento nesta instalação desde")) << erroB.toStdString();
-            EXPECT_FALSE(QFile::exists(b));
-        } else {
-            EXPECT_EQ(pb.exitCode(), 0) << erroB.toStdString();
-            EXPECT_EQ(conteudo(b), sozinha);
+        // Started together, either may take the installation first: at most one is
+        // refused, and a run that is not refused gives the file of a run alone.
+        EXPECT_FALSE(pa.exitCode() == 3 && pb.exitCode() == 3) << "round " << rodada;
+        for (auto [p, saida] : {std::pair{&pa, a}, std::pair{&pb, b}}) {
+            const QString erro = QString::fromUtf8(p->readAllStandardError());
+            if (p->exitCode() == 3) {
+                EXPECT_TRUE(erro.contains("Outra geração do SIOPE está em andamento nesta instalação desde")) << erro.toStdString();
+                EXPECT_FALSE(QFile::exists(saida));
+            } else {
+                EXPECT_EQ(p->exitCode(), 0) << erro.toStdString();
+                EXPECT_EQ(conteudo(saida), sozinha);
+            }
         }
     }
 }

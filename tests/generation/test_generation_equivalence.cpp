@@ -1,12 +1,14 @@
 // The in-memory run (expense statements answered in memory, the revenue statement
-// in its fast form, one entity filtered by the server) must give the same CSV file,
+// in its fast form with the deduction sums added in memory, one entity filtered by
+// the server) must give the same CSV file,
 // byte for byte, as the reference statements run one by one on the server. Checked
 // on databases drawn
 // at random: lines with random subfunctions, categories, sources (some empty),
 // education types, SIOPE fields (some unknown), other functions and
 // extra-budgetary lines; categories split under a second code and used by lines
 // and commitments; amounts with fractions of a cent; the entity's state drawn;
-// revenue deductions collected over the year.
+// revenue deductions collected over the year, several on a pair of lines or none,
+// under accounts shared by other revenue rows.
 #include "GenerationFixture.h"
 #include "TestSupport.h"
 
@@ -65,6 +67,19 @@ QMap<QString, qint64> formas(const QString &banco)
                              "NOT EXISTS (SELECT 1 FROM SIOPE_TIPO M WHERE M.SIOPE_ID = D.SIOPE_ID)"},
         {"deduction postings", "SELECT COUNT(*) FROM RECEIT Z INNER JOIN RECORC_DEDUCOES B ON B.FICHA = Z.FICHADEDUZ "
                                "INNER JOIN RECDIS A ON A.FICHA = Z.FICHA AND A.CODRE = B.CODRE_REF"},
+        // The revenue rows come sorted by account alone: ties must keep the server's order.
+        {"revenue ties between deductions", "SELECT COUNT(*) FROM RECORC_DEDUCOES B1 INNER JOIN RECORC_DEDUCOES B2 ON "
+                                            "B2.CONTA_SIOPE = B1.CONTA_SIOPE AND B2.FICHA <> B1.FICHA"},
+        {"revenue ties between halves", "SELECT COUNT(*) FROM RECORC_DEDUCOES B INNER JOIN RECDIS R ON R.CONTA_SIOPE = "
+                                        "B.CONTA_SIOPE"},
+        // Deduction sums of several sub-cent postings (the order of the additions shows)
+        // and of none (COALESCE(SUM, 0) * -1).
+        {"deduction sums of several postings",
+         "SELECT COUNT(*) FROM (SELECT Z.FICHA, Z.FICHADEDUZ FROM RECEIT Z WHERE Z.FICHADEDUZ IS NOT NULL AND "
+         "Z.VAREC * 100 <> CAST(Z.VAREC * 100 AS BIGINT) GROUP BY 1, 2 HAVING COUNT(*) > 1)"},
+        {"deduction groups without postings",
+         "SELECT COUNT(*) FROM RECORC_DEDUCOES B INNER JOIN RECDIS A ON A.CODRE = B.CODRE_REF WHERE NOT EXISTS "
+         "(SELECT 1 FROM RECEIT Z WHERE Z.FICHA = A.FICHA AND Z.FICHADEDUZ = B.FICHA)"},
         {"ties with different fields", "SELECT COUNT(*) FROM DESDIS A INNER JOIN DESDIS B ON B.SUBFUNCAO = A.SUBFUNCAO "
                                        "AND B.CATEC = A.CATEC AND B.FICHA > A.FICHA WHERE A.FUNCAO = '12' AND B.FUNCAO = '12' "
                                        "AND COALESCE(A.SIOPE_ID, 0) <> COALESCE(B.SIOPE_ID, 0)"}};
@@ -100,7 +115,9 @@ TEST(GenerationEquivalence, MemoryAndStatementsAgreeOnRandomDatabases)
         const QString inst = dir.path() + "/ZELT_8";
         const QMap<QString, qint64> f = formas(inst + "/CIDADES/PORTO_ALVORADA/ARQ2019/ZELT2019.FDB");
         for (const char *forma : {"split commitments", "split lines", "sub-cent amounts", "FO lines without a field",
-                                     "unknown SIOPE_ID", "ties with different fields", "deduction postings"})
+                                     "unknown SIOPE_ID", "ties with different fields", "deduction postings",
+                                     "revenue ties between deductions", "revenue ties between halves",
+                                     "deduction sums of several postings", "deduction groups without postings"})
             EXPECT_GT(f.value(QString::fromLatin1(forma)), 0) << forma << ", seed " << semente;
         for (const QString &k : f.keys())
             if (k.startsWith("state ")) estados.insert(k);

@@ -146,4 +146,11 @@ TEST(GenerationTexts, BuilderConditionsAndStatements)
     EXPECT_TRUE(rapida.contains("X AND (RECDIS.EMPRESA = :EMPRESA) GROUP BY 1,2,3 UNION SELECT")) << rapida.toStdString();
     EXPECT_TRUE(rapida.contains("WHERE A.EMPRESA = :EMPRESA GROUP BY A.FICHA")) << rapida.toStdString();
     EXPECT_FALSE(sqlReceita("X ", false, {true, false}).contains(":EMPRESA"));
+    // With the sums in memory the current year's statement names each row's two lines
+    // and runs no subquery; the next year's (UNION drops duplicates) keeps it.
+    const QString somas = sqlReceita("X ", false, {true, false, true});
+    EXPECT_FALSE(somas.contains("RECEIT Z")) << somas.toStdString();
+    EXPECT_TRUE(somas.contains("CAST(A.FICHA AS INTEGER) AS FICHA_RECEITA, CAST(B.FICHA AS INTEGER) AS FICHA_DEDUCAO"));
+    EXPECT_TRUE(somas.contains("CAST(NULL AS INTEGER) AS FICHA_DEDUCAO FROM RECEITA_NIVEL")) << somas.toStdString();
+    EXPECT_EQ(sqlReceita("X ", true, {true, false, true}), sqlReceita("X ", true, {true, false}));
 }
