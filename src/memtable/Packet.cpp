@@ -21,6 +21,8 @@ using db::Value;
 
 namespace {
 
+void appendEscaped(QByteArray &out, QByteArrayView u);  // the writer's escaping, defined below
+
 [[noreturn]] void packetError(const QString &message)
 {
     throw Error(Error::Kind::Packet, message);
@@ -703,6 +705,10 @@ private:
             if (f.name.isEmpty()) f.name = attrText(t, "fieldname", m_dec);
             if (f.name.isEmpty())
                 packetError(QStringLiteral("The data packet declares a field without a name (FIELD %1)").arg(fields.size() + 1));
+            // No row attribute can carry a name with a blank or '=': its values would be lost.
+            if (std::any_of(f.name.begin(), f.name.end(), [](QChar c) { return c == u'=' || (c.unicode() < 0x80 && isSpace(char(c.unicode()))); }))
+                packetError(QStringLiteral("Field name '%1' of the data packet cannot name a row attribute (FIELD %2)")
+                                .arg(shownValue(f.name.toUtf8(), true), QString::number(fields.size() + 1)));
             const QString type = attrText(t, "fieldtype", m_dec);
             f.subType = attrText(t, "SUBTYPE", m_dec);
             const auto ft = typeFromPacket(type, f.subType);
@@ -769,14 +775,19 @@ private:
         // Attribute names in the file's bytes, looked up by position first.
         std::vector<QByteArray> names;
         QHash<QByteArray, int> byName;
-        for (size_t i = 0; i < nf; ++i) {
-            names.push_back(m_dec.utf8() ? fields[i].name.toUtf8() : db::toWin1252(fields[i].name));
-            if (!byName.contains(names.back())) byName.insert(names.back(), int(i));
-        }
+        // A name is written escaped as the writer writes it (markup and control characters
+        // as references); the raw form is accepted too.
         QHash<QByteArray, int> byUpper;
         for (size_t i = 0; i < nf; ++i) {
-            const QByteArray up = names[i].toUpper();
-            if (!byUpper.contains(up)) byUpper.insert(up, int(i));
+            const QByteArray raw = m_dec.utf8() ? fields[i].name.toUtf8() : db::toWin1252(fields[i].name);
+            QByteArray escaped;
+            appendEscaped(escaped, QByteArrayView(raw));
+            names.push_back(escaped);
+            for (const QByteArray &n : {escaped, raw}) {
+                if (!byName.contains(n)) byName.insert(n, int(i));
+                const QByteArray up = n.toUpper();
+                if (!byUpper.contains(up)) byUpper.insert(up, int(i));
+            }
         }
         const bool anyNested = std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == FieldType::Nested; });
         // Fields given by the row, to tell a version's absent values from NULLs.

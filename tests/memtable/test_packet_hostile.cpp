@@ -109,12 +109,35 @@ TEST(PacketHostile, LimitsAndMalformedValuesAreRefusedWithWhereAndWhat)
          "Invalid RowState 'x4' in row 2 of the data packet: it must be a whole number of change flags"},
         {"CHANGE_LOG not numbers", packet(field("X", "i4"), "<ROW RowState=\"4\" X=\"1\"/>", " CHANGE_LOG=\"1 0 4x\""),
          "Invalid value '4x' in the CHANGE_LOG of the data packet: the change log holds row numbers and states"},
+        {"a field name with a blank", packet(field("VALOR TOTAL", "i4"), "<ROW/>"),
+         "Field name 'VALOR TOTAL' of the data packet cannot name a row attribute (FIELD 1)"},
+        {"a field name with '='", packet(field("A=B", "i4"), "<ROW/>"),
+         "Field name 'A=B' of the data packet cannot name a row attribute (FIELD 1)"},
         {"binary, not a packet", QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8),
          "The file is not a client-dataset data packet: it holds binary data, not XML text"},
         {"PNG", QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 16),
          "The file is not a client-dataset data packet: it holds binary data, not XML text"},
     };
     for (const auto &c : cases) EXPECT_EQ(loadError(c.bytes), QString::fromUtf8(c.message)) << c.what;
+}
+
+// Names with markup or control characters are written as references in the rows'
+// attribute names; reading them back must find the field, not drop its values.
+TEST(PacketHostile, OddFieldNamesRoundTrip)
+{
+    for (const char *name : {"&#023;", "A&amp;B", "&lt;X&gt;", "D&apos;Q", "C\\D", "PROJ/ATIV."}) {
+        mem::Table t;
+        ASSERT_EQ(loadError(packet(field(name, "string") + field("N", "i4"), "<ROW N=\"1\"/>")), QStringLiteral("(no error)")) << name;
+        t.loadFromPacket(packet(field(name, "string") + field("N", "i4"), "<ROW N=\"1\"/>"));
+        t.setValue(0, 0, db::Value(QStringLiteral("valor")));
+        t.mergeChangeLog();
+        mem::Table back;
+        back.loadFromPacket(t.toPacket());
+        ASSERT_EQ(back.rowCount(), 1) << name;
+        EXPECT_EQ(back.field(0).name, t.field(0).name) << name;
+        EXPECT_EQ(back.value(0, 0).toString(), QStringLiteral("valor")) << name;
+        EXPECT_EQ(back.toPacket(), t.toPacket()) << name;
+    }
 }
 
 TEST(PacketHostile, TolerantReadingsAreReported)
