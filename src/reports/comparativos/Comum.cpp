@@ -3,6 +3,7 @@
 #include "Assinaturas.h"
 #include "DataAccess.h"
 #include "Database.h"
+#include "MemError.h"
 #include "Session.h"
 
 namespace comparativos {
@@ -148,6 +149,13 @@ void limpaCamposAusentes(rep::Report &r, const mem::Table &dados)
             if ((i.kind == rep::ItemKind::Memo || i.kind == rep::ItemKind::Field) && !i.field.isEmpty()
                 && dados.fieldIndex(i.field) < 0)
                 i.field.clear();
+}
+
+int colunaDoResultado(const db::Query &q, const char *nome)
+{
+    const int i = q.columnIndex(QString::fromLatin1(nome));
+    if (i < 0) throw mem::Error(mem::Error::Kind::DataSet, QStringLiteral("query2: Field '%1' not found").arg(QString::fromLatin1(nome)));
+    return i;
 }
 
 }  // namespace comparativos

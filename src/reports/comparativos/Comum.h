@@ -4,6 +4,7 @@
 // step, the header block and signatures, the layout store they go through, and the
 // way a run's rows become a laid-out document.
 
+#include "Database.h"
 #include "Filtros.h"
 #include "LayoutStore.h"
 
@@ -98,5 +99,9 @@ inline const QString kMsgGerenciadorIndisponivel =
 // A memo or field whose data field the rows lack prints nothing instead of failing
 // (a level without a name field).
 void limpaCamposAusentes(rep::Report &r, const mem::Table &dados);
+
+// The index of a column of the report's result set; a missing one is the dataset
+// error the report's own data set would give.
+int colunaDoResultado(const db::Query &q, const char *nome);
 
 }  // namespace comparativos

@@ -368,11 +368,7 @@ void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespes
         db::Query q(tr, p.sql);
         q.bindAll(p.params);
         q.execute();
-        auto col = [&](const char *n) {
-            const int i = q.columnIndex(QString::fromLatin1(n));
-            if (i < 0) throw mem::Error(mem::Error::Kind::DataSet, QStringLiteral("query2: Field '%1' not found").arg(QString::fromLatin1(n)));
-            return i;
-        };
+        auto col = [&](const char *n) { return colunaDoResultado(q, n); };
         const int cDotac = col("DOTAC"), cAltdo = col("ALTDO"), cEmp = col("EMPATUAL"), cPago = col("PAGOATUAL"), cFicha = col("FICHA"),
                   cDesd = col("DESDOBRO"), cVg = col("VINGRUPO"), cVc = col("VINCODIGO"), cMod = col("MODALIDADE"),
                   cEmpresa = col("EMPRESA"), cInd = col("FONINDUSO"), cFg = col("FONGRUPO"), cFc = col("FONCODIGO");

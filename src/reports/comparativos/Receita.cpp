@@ -258,11 +258,7 @@ void executaReceita(db::Connection &conn, const PlanoReceita &p, ResultadoReceit
         db::Query q(tr, p.sql);
         q.bindAll(p.params);
         q.execute();
-        auto col = [&](const char *n) {
-            const int i = q.columnIndex(QString::fromLatin1(n));
-            if (i < 0) throw mem::Error(mem::Error::Kind::DataSet, QStringLiteral("query2: Field '%1' not found").arg(QString::fromLatin1(n)));
-            return i;
-        };
+        auto col = [&](const char *n) { return colunaDoResultado(q, n); };
         const int cAtual = col("ORCADA_ATUAL"), cArr = col("ATUAL"), cEmp = col("EMPRESA"), cVg = col("VINGRUPO"), cVc = col("VINCODIGO"),
                   cInd = col("FONINDUSO"), cFg = col("FONGRUPO"), cFc = col("FONCODIGO"), cStn = col("FONTE_STN");
         // Computed and looked-up fields go in as each row loads.
