@@ -83,6 +83,7 @@ int main(int argc, char **argv)
     p.addOption({QStringLiteral("instalacao"), QStringLiteral("Installation folder."), QStringLiteral("dir")});
     p.addOption({QStringLiteral("de"), QStringLiteral("First day."), QStringLiteral("data"), QStringLiteral("01/01/2019")});
     p.addOption({QStringLiteral("ate"), QStringLiteral("Last day."), QStringLiteral("data"), QStringLiteral("31/12/2019")});
+    p.addOption({QStringLiteral("agrupa-no-banco"), QStringLiteral("The expense report's groups made by the database (the reference) instead of in memory.")});
     p.addOption({QStringLiteral("despeja"), QStringLiteral("Writes the rows of both reports to PREFIX-despesa.txt and PREFIX-receita.txt."),
                  QStringLiteral("prefixo")});
     p.process(app);
@@ -106,47 +107,55 @@ int main(int argc, char **argv)
         o.dataInicial = p.value(QStringLiteral("de"));
         o.dataFinal = p.value(QStringLiteral("ate"));
         for (int i = 0; i < 12; ++i) o.niveis << niveisDespesa()[i].legenda;
-        PlanoDespesa plano;
-        t.start();
-        if (preparaDespesa(dm, ui, store, o, QString(), layoutDespesa(), plano)) return 1;
-        const double prepara = ms(t);
-        // The report's statement alone: executed and its rows fetched, none read.
-        double instrucao = 0;
-        {
-            db::Transaction tr(c, db::TransactionOptions::report());
-            db::Query q(tr, plano.sql);
-            q.bindAll(plano.params);
-            t.restart();
-            q.execute();
-            while (q.next()) {}
-            instrucao = ms(t);
+        // The first print of a process also loads the fonts the report uses; later
+        // prints in the same session find them loaded. Both are printed.
+        QString plan, planLinhas;
+        for (int vez = 0; vez < 2; ++vez) {
+        const char *qual = vez == 0 ? "primeira impressao do processo" : "impressao seguinte";
+            PlanoDespesa plano;
+            t.start();
+            if (preparaDespesa(dm, ui, store, o, QString(), layoutDespesa(), plano)) return 1;
+            if (p.isSet(QStringLiteral("agrupa-no-banco"))) plano.sqlLinhas.clear();
+            const double prepara = ms(t);
+            // The report's statement alone (the rows' one when the groups are made in
+            // memory): executed and its rows fetched, none read.
+            double instrucao = 0;
+            {
+                db::Transaction tr(c, db::TransactionOptions::report());
+                db::Query q(tr, plano.sqlLinhas.isEmpty() ? plano.sql : plano.sqlLinhas);
+                q.bindAll(plano.params);
+                t.restart();
+                q.execute();
+                while (q.next()) {}
+                instrucao = ms(t);
+            }
+            ResultadoDespesa r;
+            executaDespesa(c, plano, r);
+            const double consulta = ms(t);
+            if (p.isSet(QStringLiteral("despeja"))) despeja(r.query2, p.value(QStringLiteral("despeja")) + QStringLiteral("-despesa.txt"));
+            const Cabecalho cab = cabecalhoDespesa(c, plano, cfg.RetornaCaminho(QStringLiteral("D")));
+            const double buscas = ms(t);
+            const rep::Document doc = montaDespesa(plano, r, cab);
+            const double layout = ms(t);
+            const QImage primeira = rep::renderPage(doc, 0, 96);
+            const double pagina = ms(t);
+            const double total = prepara + consulta + buscas + layout + pagina;
+            std::printf("despesa (%s), 12 niveis + fichas: DESPESA_NIVEL %lld linhas %.0f ms | preparo %.0f ms | consulta do relatorio "
+                        "%.0f ms (%d linhas) | buscas %.0f ms | layout %.0f ms (%d paginas) | 1a pagina %.0f ms | total %.0f ms = %.2fx "
+                        "a chamada\n",
+                        qual, n, bare, prepara, consulta, r.query2.rowCount(), buscas, layout, doc.pageCount(), pagina, total, total / bare);
+            std::printf("despesa (%s), partes: chamada %.0f ms | instrucao so %.0f ms | flag+alteracoes+nomes %.0f ms | instrucao+carga %.0f ms "
+                        "(carga ~%.0f ms) | calculados depois %.0f ms | buscas %.0f ms | layout %.0f ms | 1a pagina %.0f ms\n",
+                        qual, bare, instrucao, r.tempos.preparo, r.tempos.consulta, r.tempos.consulta - instrucao, r.tempos.calculados, buscas, layout,
+                        pagina);
+            if (vez == 1) {
+                db::Transaction tr(c, db::TransactionOptions::report());
+                plan = db::Query(tr, plano.sql).plan();
+                if (!plano.sqlLinhas.isEmpty()) planLinhas = db::Query(tr, plano.sqlLinhas).plan();
+            }
         }
-        ResultadoDespesa r;
-        executaDespesa(c, plano, r);
-        const double consulta = ms(t);
-        if (p.isSet(QStringLiteral("despeja"))) despeja(r.query2, p.value(QStringLiteral("despeja")) + QStringLiteral("-despesa.txt"));
-        const Cabecalho cab = cabecalhoDespesa(c, plano, cfg.RetornaCaminho(QStringLiteral("D")));
-        const double buscas = ms(t);
-        const rep::Document doc = montaDespesa(plano, r, cab);
-        const double layout = ms(t);
-        const QImage primeira = rep::renderPage(doc, 0, 96);
-        const double pagina = ms(t);
-        QString plan;
-        {
-            db::Transaction tr(c, db::TransactionOptions::report());
-            db::Query q(tr, plano.sql);
-            plan = q.plan();
-        }
-        const double total = prepara + consulta + buscas + layout + pagina;
-        std::printf("despesa, 12 niveis + fichas: DESPESA_NIVEL %lld linhas %.0f ms | preparo %.0f ms | consulta do relatorio "
-                    "%.0f ms (%d linhas) | buscas %.0f ms | layout %.0f ms (%d paginas) | 1a pagina %.0f ms | total %.0f ms = %.2fx "
-                    "a chamada\n",
-                    n, bare, prepara, consulta, r.query2.rowCount(), buscas, layout, doc.pageCount(), pagina, total, total / bare);
-        std::printf("despesa, partes: chamada %.0f ms | instrucao so %.0f ms | flag+alteracoes+nomes %.0f ms | instrucao+carga %.0f ms "
-                    "(carga ~%.0f ms) | calculados depois %.0f ms | buscas %.0f ms | layout %.0f ms | 1a pagina %.0f ms\n",
-                    bare, instrucao, r.tempos.preparo, r.tempos.consulta, r.tempos.consulta - instrucao, r.tempos.calculados, buscas, layout,
-                    pagina);
-        std::printf("plano: %s\n", qPrintable(plan.simplified()));
+        std::printf("plano da instrucao agrupada: %s\n", qPrintable(plan.simplified()));
+        if (!planLinhas.isEmpty()) std::printf("plano das linhas (agrupadas em memoria): %s\n", qPrintable(planLinhas.simplified()));
     }
     {
         double bare = 0;

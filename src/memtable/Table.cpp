@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace mem {
 
@@ -211,6 +212,30 @@ void Table::clear()
     invalidate(true);
 }
 
+namespace {
+
+// The fields a statement's columns make when nothing is declared.
+std::vector<FieldDef> fieldsOfColumns(const db::Query &query)
+{
+    std::vector<FieldDef> fields;
+    for (int c = 0; c < query.columnCount(); ++c) {
+        const db::ColumnInfo &ci = query.column(c);
+        FieldDef f = fieldFromColumn(ci);
+        f.originRelation = ci.relation;
+        f.originColumn = ci.field;
+        f.fromQuery = true;
+        f.required = !ci.nullable && !ci.relation.isEmpty();
+        // Two columns of one name: the later ones get a suffix, as grids show them.
+        QString base = f.name;
+        for (int k = 1; std::any_of(fields.begin(), fields.end(), [&](const FieldDef &o) { return o.name.compare(f.name, Qt::CaseInsensitive) == 0; }); ++k)
+            f.name = base + QStringLiteral("_%1").arg(k);
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+}  // namespace
+
 void Table::loadFromQuery(db::Query &query) { loadFromQuery(query, {}, {}); }
 
 void Table::ExtraValues::set(int k, const Value &v)
@@ -250,20 +275,8 @@ void Table::loadFromQuery(db::Query &query, const std::vector<FieldDef> &extras,
             columnOf.push_back(col);
         }
     } else {
-        for (int c = 0; c < n; ++c) {
-            const db::ColumnInfo &ci = query.column(c);
-            FieldDef f = fieldFromColumn(ci);
-            f.originRelation = ci.relation;
-            f.originColumn = ci.field;
-            f.fromQuery = true;
-            f.required = !ci.nullable && !ci.relation.isEmpty();
-            // Two columns of one name: the later ones get a suffix, as grids show them.
-            QString base = f.name;
-            for (int k = 1; std::any_of(fields.begin(), fields.end(), [&](const FieldDef &o) { return o.name.compare(f.name, Qt::CaseInsensitive) == 0; }); ++k)
-                f.name = base + QStringLiteral("_%1").arg(k);
-            fields.push_back(f);
-            columnOf.push_back(c);
-        }
+        fields = fieldsOfColumns(query);
+        for (int c = 0; c < n; ++c) columnOf.push_back(c);
     }
     const size_t loaded = fields.size();
     for (const FieldDef &e : extras) fields.push_back(e);
@@ -299,6 +312,205 @@ void Table::loadFromQuery(db::Query &query, const std::vector<FieldDef> &extras,
         r.values = builder.build(fields.size());
         records.push_back(std::move(r));
     }
+    m_records = std::move(records);
+    adoptFields(std::move(fields));
+    m_open = true;
+    invalidate(true);
+}
+
+namespace {
+
+// A group's key: per key column a tag (0 NULL, 1 text, 2 number-like) and what the
+// database compares. Texts lose their trailing blanks (equal under pad-space
+// comparison); numbers, dates and times become 8 big-endian bytes that sort as
+// their values do.
+void putKeyPart(QByteArray &key, const db::Query &q, int c)
+{
+    if (q.isNull(c)) {
+        key += '\0';
+        return;
+    }
+    auto putText = [&](const char *data, qsizetype n) {
+        while (n > 0 && data[n - 1] == ' ') --n;
+        const quint32 len = quint32(n);
+        key += '\1';
+        key.append(reinterpret_cast<const char *>(&len), sizeof len);
+        key.append(data, n);
+    };
+    QByteArrayView b;
+    bool utf8 = false;
+    if (q.textBytes(c, b, utf8)) {
+        putText(b.data(), b.size());
+        return;
+    }
+    const Value &v = q.value(c);
+    quint64 w = 0;
+    constexpr quint64 sign = quint64(1) << 63;
+    switch (v.kind()) {
+    case K::Integer: case K::Boolean: w = quint64(v.toInt64()) ^ sign; break;
+    case K::Decimal: w = quint64(v.toDecimal().units) ^ sign; break;  // one scale per column
+    case K::Double: {
+        double x = v.toDouble();
+        if (x == 0) x = 0;  // -0 groups with 0
+        std::memcpy(&w, &x, sizeof w);
+        w = (w & sign) ? ~w : (w | sign);
+        break;
+    }
+    case K::Date: w = quint64(v.toDate().toJulianDay()) ^ sign; break;
+    case K::Time: w = quint64(v.toTime().msecsSinceStartOfDay()); break;
+    case K::Timestamp: {
+        const QDateTime t = v.toDateTime();
+        w = quint64(t.date().toJulianDay() * 86400000LL + t.time().msecsSinceStartOfDay()) ^ sign;
+        break;
+    }
+    case K::Text: {
+        const QByteArray t = v.toString().toUtf8();
+        putText(t.constData(), t.size());
+        return;
+    }
+    default:
+        throw Error(Error::Kind::DataSet, QStringLiteral("Column '%1' cannot be a grouping key").arg(q.column(c).name));
+    }
+    key += '\2';
+    for (int i = 7; i >= 0; --i) key += char(uchar(w >> (8 * i)));
+}
+
+// Orders two keys of the same columns as the database orders its groups: NULL first,
+// texts byte by byte with the shorter padded with blanks, the rest by value.
+bool keyLess(const QByteArray &a, const QByteArray &b)
+{
+    const auto *p = reinterpret_cast<const uchar *>(a.constData());
+    const auto *q = reinterpret_cast<const uchar *>(b.constData());
+    const uchar *pe = p + a.size(), *qe = q + b.size();
+    while (p < pe && q < qe) {
+        if (*p != *q) return *p < *q;
+        const uchar tag = *p++;
+        ++q;
+        if (tag == 0) continue;
+        if (tag == 2) {
+            const int c = std::memcmp(p, q, 8);
+            if (c != 0) return c < 0;
+            p += 8;
+            q += 8;
+            continue;
+        }
+        quint32 na = 0, nb = 0;
+        std::memcpy(&na, p, 4);
+        std::memcpy(&nb, q, 4);
+        p += 4;
+        q += 4;
+        for (quint32 i = 0; i < std::max(na, nb); ++i) {
+            const uchar x = i < na ? p[i] : uchar(' '), y = i < nb ? q[i] : uchar(' ');
+            if (x != y) return x < y;
+        }
+        p += na;
+        q += nb;
+    }
+    return false;
+}
+
+// A running SUM: NULLs skipped, NULL when the group had no value; exact numbers stay
+// exact (an overflow is an error, as it is for the database).
+struct Soma {
+    Value total;
+    void add(const Value &v)
+    {
+        if (v.isNull()) return;
+        if (total.isNull()) {
+            total = v;
+            return;
+        }
+        switch (v.kind()) {
+        case K::Double: total = Value(total.toDouble() + v.toDouble()); break;
+        case K::Integer: {
+            qint64 r = 0;
+            if (__builtin_add_overflow(total.toInt64(), v.toInt64(), &r)) throw Error(Error::Kind::DataSet, QStringLiteral("Integer overflow in a sum"));
+            total = Value(r);
+            break;
+        }
+        case K::Decimal: {
+            const db::Decimal x = total.toDecimal(), y = v.toDecimal();
+            qint64 r = 0;
+            if (x.scale != y.scale || __builtin_add_overflow(x.units, y.units, &r))
+                throw Error(Error::Kind::DataSet, QStringLiteral("Numeric overflow in a sum"));
+            total = Value(db::Decimal{r, x.scale});
+            break;
+        }
+        default: throw Error(Error::Kind::DataSet, QStringLiteral("A sum needs numbers"));
+        }
+    }
+};
+
+}  // namespace
+
+void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const Grouping &g, const std::vector<FieldDef> &extras)
+{
+    if (m_declared) fail(QStringLiteral("A grouped load takes its fields from the statement"));
+    const int n = query.columnCount();
+    if (shape.columnCount() != n) fail(QStringLiteral("The grouped statement has %1 columns, the rows %2").arg(shape.columnCount()).arg(n));
+    for (int c = 0; c < n; ++c)
+        if (shape.column(c).name.compare(query.column(c).name, Qt::CaseInsensitive) != 0)
+            fail(QStringLiteral("Column %1 is '%2' in the grouped statement and '%3' in the rows").arg(c).arg(shape.column(c).name, query.column(c).name));
+    for (int c : g.keys)
+        if (c < 0 || c >= n) fail(QStringLiteral("Field index %1 out of range").arg(c));
+    std::vector<bool> somada(size_t(n), false);
+    for (int c : g.sums) {
+        if (c < 0 || c >= n) fail(QStringLiteral("Field index %1 out of range").arg(c));
+        somada[size_t(c)] = true;
+    }
+    std::vector<FieldDef> fields = fieldsOfColumns(shape);
+    const size_t loaded = fields.size();
+    for (const FieldDef &e : extras) fields.push_back(e);
+
+    struct Grupo {
+        QByteArray key;
+        Record record;
+        std::vector<Soma> somas;
+    };
+    std::vector<Grupo> grupos;
+    QHash<QByteArray, int> porChave;
+    Cells::Builder builder;
+    QByteArray key;
+    while (query.next()) {
+        key.clear();
+        for (int c : g.keys) putKeyPart(key, query, c);
+        auto it = porChave.constFind(key);
+        if (it == porChave.constEnd()) {
+            Grupo gr;
+            gr.key = key;
+            gr.record.id = nextId();
+            builder.clear();
+            for (int c = 0; c < n; ++c) {
+                if (somada[size_t(c)] || query.isNull(c)) continue;
+                QByteArrayView bytes;
+                bool utf8 = false;
+                if (query.textBytes(c, bytes, utf8) && (!utf8 || isAscii(bytes))) {
+                    if (utf8) builder.addUtf8(uint32_t(c), bytes);
+                    else builder.addWin1252(uint32_t(c), bytes);
+                } else {
+                    builder.add(uint32_t(c), query.value(c));
+                }
+            }
+            gr.record.values = builder.build(fields.size());
+            gr.somas.resize(g.sums.size());
+            it = porChave.insert(key, int(grupos.size()));
+            grupos.push_back(std::move(gr));
+        }
+        Grupo &gr = grupos[size_t(*it)];
+        for (size_t k = 0; k < g.sums.size(); ++k) gr.somas[k].add(query.value(g.sums[k]));
+    }
+    std::vector<int> ordem(grupos.size());
+    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = int(i);
+    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) { return keyLess(grupos[size_t(a)].key, grupos[size_t(b)].key); });
+    std::vector<Record> records;
+    records.reserve(grupos.size());
+    for (int i : ordem) {
+        Grupo &gr = grupos[size_t(i)];
+        for (size_t k = 0; k < g.sums.size(); ++k)
+            if (!gr.somas[k].total.isNull()) gr.record.values.set(size_t(g.sums[k]), coerce(fields[size_t(g.sums[k])], gr.somas[k].total));
+        records.push_back(std::move(gr.record));
+    }
+    (void)loaded;
     m_records = std::move(records);
     adoptFields(std::move(fields));
     m_open = true;

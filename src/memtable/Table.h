@@ -102,6 +102,19 @@ public:
     // each row as it is fetched (fields it leaves out stay NULL). The rows are loaded
     // as they are: no change log and no notification per value.
     void loadFromQuery(db::Query &query, const std::vector<FieldDef> &extras, const ExtraFill &fill);
+    // Rows folded as the database's GROUP BY folds them: rows whose `keys` columns are
+    // equal (texts without trailing blanks, compared by their bytes as sent) make one
+    // record, its `sums` columns added up in fetch order (NULLs skipped) and its other
+    // columns taken from the group's first row. Records come out in the order of the
+    // keys, as the database hands out grouped rows: NULL first, texts byte by byte
+    // padded with blanks, the rest by value. The fields are those `shape` (the grouped
+    // statement, prepared only) would give; it must have the same columns. `extras`
+    // follow, NULL.
+    struct Grouping {
+        std::vector<int> keys;  // columns, in the order the groups sort
+        std::vector<int> sums;
+    };
+    void loadGroupedFromQuery(db::Query &query, const db::Query &shape, const Grouping &g, const std::vector<FieldDef> &extras = {});
     // Sets one field of every record (by its place in records(), the order of a
     // load) as loaded data, for values worked out from all the rows after a load: no
     // change log; the views hear of it once.

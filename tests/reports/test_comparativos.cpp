@@ -630,3 +630,91 @@ TEST(ComparativosDemo, LogDeImpressaoNoBanco)
     f.origem.clear();
     EXPECT_EQ(linhas(f), (QStringList{QStringLiteral("Receita"), QStringLiteral("Despesa")}));
 }
+
+namespace {
+
+// Every field of every row in the view's order, with the field list: two runs compare equal.
+QStringList despejo(const mem::Table &t)
+{
+    QStringList l;
+    for (const mem::FieldDef &f : t.fields()) l << QStringLiteral("%1 %2 %3 %4").arg(f.name).arg(int(f.type)).arg(f.width).arg(f.decimals);
+    for (int i = 0; i < t.rowCount(); ++i) {
+        QStringList r;
+        for (int k = 0; k < t.fieldCount(); ++k) {
+            const db::Value v = t.value(i, k);
+            r << QString::number(int(v.kind())) + u':'
+                     + (v.kind() == db::Value::Kind::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString());
+        }
+        l << r.join(u'|');
+    }
+    return l;
+}
+
+}  // namespace
+
+// The groups made in memory are the database's: same fields, rows, sums and order,
+// also where a name table holds two rows for one code (equal names fold, different
+// ones split), a line has rows of several categories, and names carry characters
+// whose code order differs from the database's byte order.
+TEST(ComparativosDemo, GruposFeitosEmMemoriaSaoOsDoBanco)
+{
+    Demo d;
+    d.sql({QStringLiteral("INSERT INTO TABPODER (PODER, NOME) VALUES ('0', 'PODER ZERO')"),
+           QStringLiteral("INSERT INTO TABORGAO (PODER, ORGAO, NOME) VALUES ('0', '20', 'ORGAO ZERO')"),
+           QStringLiteral("INSERT INTO TABORGAO (PODER, ORGAO, NOME) VALUES ('02', '0', 'ORGAO DOIS')"),
+           // Three units whose codes all read 020500: two of one name, one of another.
+           QStringLiteral("INSERT INTO TABUNIDADE (PODER, ORGAO, UNIDADE, NOME) VALUES ('0', '20', '500', 'UNIDADE \u2013 A')"),
+           QStringLiteral("INSERT INTO TABUNIDADE (PODER, ORGAO, UNIDADE, NOME) VALUES ('02', '0', '500', 'UNIDADE \u2013 A')"),
+           QStringLiteral("INSERT INTO TABUNIDADE (PODER, ORGAO, UNIDADE, NOME) VALUES ('02', '05', '00', 'UNIDADE \u00e9 B')"),
+           QStringLiteral("UPDATE DESDIS SET CODLO = '020500' WHERE FICHA = 103"),
+           // Line 103 also gets commitments of other categories, one without a name.
+           QStringLiteral("INSERT INTO TABCATEC (CATEC, NOME) VALUES ('3.3.90.99.00', NULL)"),
+           QStringLiteral("INSERT INTO DESPES (EMPENHO, FICHA, CATEC, DATAE, VADEM) VALUES (90301, 103, '3.1.90.11.00', '2019-03-10', 100.1)"),
+           QStringLiteral("INSERT INTO DESPES (EMPENHO, FICHA, CATEC, DATAE, VADEM) VALUES (90302, 103, '3.1.90.11.00', '2019-04-10', 0.2)"),
+           QStringLiteral("INSERT INTO DESPES (EMPENHO, FICHA, CATEC, DATAE, VADEM) VALUES (90303, 103, '3.3.90.99.00', '2019-05-10', 7.3)")});
+    struct Caso {
+        QStringList niveis;
+        bool fichas, separar;
+        Escopo escopo;
+        const char *entidade, *categoria;
+    };
+    const QString entidade = QStringLiteral("Entidade"), unidade = QStringLiteral("Unidade"), funcao = QStringLiteral("Função");
+    QStringList doze;
+    for (int i = 0; i < 12; ++i) doze << niveisDespesa()[i].legenda;
+    const Caso casos[] = {
+        {doze, true, false, Escopo::Consolidado, "", ""},
+        {{entidade, funcao}, true, true, Escopo::Consolidado, "", ""},
+        {{unidade}, false, false, Escopo::Consolidado, "", ""},
+        {{QStringLiteral("Ficha")}, true, false, Escopo::Consolidado, "", ""},
+        {{QStringLiteral("Catec"), QStringLiteral("CA Gr e Cod")}, false, true, Escopo::Entidade, "1", ""},
+        {{funcao, unidade}, true, false, Escopo::Consolidado, "", "3.3"},
+    };
+    int linhasDe103 = 0;
+    for (const Caso &c : casos) {
+        OpcoesDespesa o = despesaAno(c.niveis);
+        o.mostrarFichas = c.fichas;
+        o.separarProcessado = c.separar;
+        o.escopo = c.escopo;
+        o.entidade = QString::fromLatin1(c.entidade);
+        o.categoria = QString::fromLatin1(c.categoria);
+        Execucao memoria, banco;
+        roda(d, o, memoria);
+        ASSERT_FALSE(memoria.recusa) << memoria.recusa->texto;
+        ASSERT_FALSE(memoria.plano.sqlLinhas.isEmpty());
+        LayoutEmbutido store(d.ui);
+        if (auto r = aplicaMascarasDespesa(o, 2019)) FAIL() << r->texto;
+        ASSERT_FALSE(preparaDespesa(*d.dm, d.ui, store, o, QString(), layoutDespesa(), banco.plano));
+        banco.plano.sqlLinhas.clear();
+        executaDespesa(d.dm->Conexao.abre(), banco.plano, banco.r);
+        const QStringList a = despejo(memoria.r.query2), b = despejo(banco.r.query2);
+        EXPECT_EQ(a.size(), b.size()) << c.niveis.join(u',').toStdString();
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+            ASSERT_EQ(a[i], b[i]) << c.niveis.join(u',').toStdString() << " row " << i;
+        const mem::Table &t = banco.r.query2;
+        int n = 0;
+        for (int i = 0; i < t.rowCount(); ++i) n += t.value(i, QStringLiteral("FICHA")).toInt64() == 103;
+        linhasDe103 = std::max(linhasDe103, n);
+    }
+    // The fixture did make several groups of one line (categories and units).
+    EXPECT_GE(linhasDe103, 4);
+}

@@ -268,6 +268,9 @@ std::optional<Recusa> preparaDespesa(shell::Tdm &dm, shell::IUserInterface &ui, 
 
     p.sql = textos::kSelectDespesa + QStringLiteral("FROM despesa_nivel(:DTI, :DTF) A ") + textos::kJuncoesDespesa.join(QString()) + p.condicoes.where() + u' '
             + QStringLiteral("GROUP BY ") + textos::kAgrupamentoDespesa.join(QString());
+    // The select part without its SUMs gives the rows the groups are made of.
+    p.sqlLinhas = QString(textos::kSelectDespesa).replace(QStringLiteral("SUM(A."), QStringLiteral("(A.")) + QStringLiteral("FROM despesa_nivel(:DTI, :DTF) A ")
+                  + textos::kJuncoesDespesa.join(QString()) + p.condicoes.where();
     p.params = p.condicoes.parametros();
     p.params.append({QStringLiteral("DTI"), p.inicio});
     p.params.append({QStringLiteral("DTF"), p.fim});
@@ -294,6 +297,23 @@ QHash<QString, QString> nomes(db::Transaction &tr, const QString &sql, const QSt
     }
     return h;
 }
+
+}  // namespace
+
+namespace {
+
+// The result set's columns the computed fields read.
+struct Colunas {
+    explicit Colunas(const db::Query &q)
+        : dotac(colunaDoResultado(q, "DOTAC")), altdo(colunaDoResultado(q, "ALTDO")), emp(colunaDoResultado(q, "EMPATUAL")),
+          pago(colunaDoResultado(q, "PAGOATUAL")), ficha(colunaDoResultado(q, "FICHA")), desd(colunaDoResultado(q, "DESDOBRO")),
+          vg(colunaDoResultado(q, "VINGRUPO")), vc(colunaDoResultado(q, "VINCODIGO")), mod(colunaDoResultado(q, "MODALIDADE")),
+          empresa(colunaDoResultado(q, "EMPRESA")), ind(colunaDoResultado(q, "FONINDUSO")), fg(colunaDoResultado(q, "FONGRUPO")),
+          fc(colunaDoResultado(q, "FONCODIGO"))
+    {
+    }
+    int dotac, altdo, emp, pago, ficha, desd, vg, vc, mod, empresa, ind, fg, fc;
+};
 
 }  // namespace
 
@@ -364,46 +384,78 @@ void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespes
     std::vector<qint64> fichas;                          // per loaded row
     r.tempos.preparo = tempo.nsecsElapsed() / 1e6;
     tempo.restart();
-    {
+    // The computed and looked-up fields of one row, from its values.
+    auto calcula = [&](auto &&val, auto &&set, const Colunas &c) {
+        const double dotacAtual = val(c.dotac).toDouble() + val(c.altdo).toDouble();
+        const double emp = val(c.emp).toDouble(), pago = val(c.pago).toDouble();
+        set(xDot, dotacAtual);
+        set(xApagar, emp - pago);
+        set(xSaldo, dotacAtual - emp);
+        set(xPerc, 0.0);
+        const qint64 ficha = val(c.ficha).toInt64();
+        fichas.push_back(ficha);
+        auto &s = porFicha[ficha];
+        s.first += emp;
+        s.second += dotacAtual;
+        const auto a = alt.find(QStringList{val(c.ficha).toString(), val(c.desd).toString(), val(c.vg).toString(), val(c.vc).toString()}
+                                    .join(QChar(0x1F)));
+        if (a != alt.end()) {
+            set(xMais, r.altDot.value(*a, aMais).toDouble());
+            set(xMenos, r.altDot.value(*a, aMenos).toDouble());
+            set(xSaldoAlt, r.altDot.value(*a, aSaldo).toDouble());
+        }
+        set(xMod, nome(modalidades, val(c.mod)));
+        set(xEmp, nome(empresas, val(c.empresa)));
+        set(xInd, nome(indusos, val(c.ind)));
+        set(xFg, nome(fongrupos, val(c.fg)));
+        set(xFc, nome(foncodigos, val(c.fc)));
+        if (!logo.isEmpty()) set(xLogo, logo);
+    };
+    r.query2.close();
+    r.query2.clearFields();
+    if (!p.sqlLinhas.isEmpty()) {
+        db::Query forma(tr, p.sql);  // prepared only: its columns make the fields
+        db::Query q(tr, p.sqlLinhas);
+        q.bindAll(p.params);
+        q.execute();
+        const Colunas c(q);
+        mem::Table::Grouping g;
+        for (const QString &k : textos::kChavesDespesa) g.keys.push_back(colunaDoResultado(q, qPrintable(k)));
+        for (const char *n : {"DOTAC", "ALTDO", "EMPMES", "EMPATUAL", "LIQMES", "LIQATUAL", "PAGOMES", "PAGOATUAL"})
+            g.sums.push_back(colunaDoResultado(q, n));
+        const int cProc = colunaDoResultado(q, "PROCESSADO"), cNProc = colunaDoResultado(q, "NPROCESSADO"),
+                  cLiq = colunaDoResultado(q, "LIQATUAL");
+        mem::Table &t = r.query2;
+        t.loadGroupedFromQuery(q, forma, g, extras);
+        // The two differences of sums, worked out as the statement does.
+        const auto &recs = t.records();
+        t.fillLoaded(cProc, [&](size_t i) {
+            const db::Value l = recs[i].values[size_t(cLiq)], pg = recs[i].values[size_t(c.pago)];
+            return l.isNull() || pg.isNull() ? db::Value() : db::Value(l.toDouble() - pg.toDouble());
+        });
+        t.fillLoaded(cNProc, [&](size_t i) {
+            const db::Value e = recs[i].values[size_t(c.emp)], l = recs[i].values[size_t(cLiq)], pg = recs[i].values[size_t(c.pago)];
+            if (e.isNull() || l.isNull() || pg.isNull()) return db::Value();
+            return db::Value((e.toDouble() - pg.toDouble()) - (l.toDouble() - pg.toDouble()));
+        });
+        const int primeiro = t.fieldCount() - int(extras.size());
+        std::vector<std::vector<db::Value>> valores(extras.size(), std::vector<db::Value>(recs.size()));
+        for (size_t i = 0; i < recs.size(); ++i) {
+            const mem::Cells &v = recs[i].values;
+            calcula([&](int k) { return v[size_t(k)]; }, [&](int k, const db::Value &x) { valores[size_t(k)][i] = x; }, c);
+        }
+        for (size_t k = 0; k < extras.size(); ++k)
+            if (int(k) != xPerc) t.fillLoaded(primeiro + int(k), [&](size_t i) { return valores[k][i]; });
+    } else {
         db::Query q(tr, p.sql);
         q.bindAll(p.params);
         q.execute();
-        auto col = [&](const char *n) { return colunaDoResultado(q, n); };
-        const int cDotac = col("DOTAC"), cAltdo = col("ALTDO"), cEmp = col("EMPATUAL"), cPago = col("PAGOATUAL"), cFicha = col("FICHA"),
-                  cDesd = col("DESDOBRO"), cVg = col("VINGRUPO"), cVc = col("VINCODIGO"), cMod = col("MODALIDADE"),
-                  cEmpresa = col("EMPRESA"), cInd = col("FONINDUSO"), cFg = col("FONGRUPO"), cFc = col("FONCODIGO");
+        const Colunas c(q);
         // The computed and looked-up fields go in as each row loads; only the
         // percentage, which needs every row of the line, is filled afterwards.
-        auto preenche = [&](const db::Query &q, mem::Table::ExtraValues &x) {
-            const double dotacAtual = q.value(cDotac).toDouble() + q.value(cAltdo).toDouble();
-            const double emp = q.value(cEmp).toDouble(), pago = q.value(cPago).toDouble();
-            x.set(xDot, dotacAtual);
-            x.set(xApagar, emp - pago);
-            x.set(xSaldo, dotacAtual - emp);
-            x.set(xPerc, 0.0);
-            const qint64 ficha = q.value(cFicha).toInt64();
-            fichas.push_back(ficha);
-            auto &s = porFicha[ficha];
-            s.first += emp;
-            s.second += dotacAtual;
-            const auto a = alt.find(QStringList{q.value(cFicha).toString(), q.value(cDesd).toString(), q.value(cVg).toString(),
-                                                q.value(cVc).toString()}
-                                        .join(QChar(0x1F)));
-            if (a != alt.end()) {
-                x.set(xMais, r.altDot.value(*a, aMais).toDouble());
-                x.set(xMenos, r.altDot.value(*a, aMenos).toDouble());
-                x.set(xSaldoAlt, r.altDot.value(*a, aSaldo).toDouble());
-            }
-            x.set(xMod, nome(modalidades, q.value(cMod)));
-            x.set(xEmp, nome(empresas, q.value(cEmpresa)));
-            x.set(xInd, nome(indusos, q.value(cInd)));
-            x.set(xFg, nome(fongrupos, q.value(cFg)));
-            x.set(xFc, nome(foncodigos, q.value(cFc)));
-            if (!logo.isEmpty()) x.set(xLogo, logo);
-        };
-        r.query2.close();
-        r.query2.clearFields();
-        r.query2.loadFromQuery(q, extras, preenche);
+        r.query2.loadFromQuery(q, extras, [&](const db::Query &q, mem::Table::ExtraValues &x) {
+            calcula([&](int k) -> const db::Value & { return q.value(k); }, [&](int k, const db::Value &v) { x.set(k, v); }, c);
+        });
     }
     marca(paramRD);
     tr.rollback();

@@ -87,6 +87,10 @@ struct PlanoDespesa {
     QString chaveOrdem;
     Condicoes condicoes;
     QString sql;        // the result set
+    // The same rows before grouping; the groups are then made in memory, which is
+    // much cheaper than the database's sort of this wide key. Empty: the database
+    // groups (the reference the in-memory grouping is tested against).
+    QString sqlLinhas;
     Parametros params;  // conditions, then DTI and DTF
     rep::Report relatorio;
     int entidadeCabecalho = 0;

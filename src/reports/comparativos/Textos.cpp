@@ -39,6 +39,22 @@ const QStringList kAgrupamentoDespesa{
     QStringLiteral("  A.VINGRUPO, VINGRUPO.VINGRUPONOME, A.VINCODIGO, VINCODIGO.VINCODIGONOME, DESDIS.FICHA, DESDIS.FONRO, FR.DESCRICAO, "),
     QStringLiteral("  FONTE_STN.FONTE_STN, FONTE_STN.NOME "),
 };
+const QStringList kChavesDespesa{
+    QStringLiteral("ESFERANOME"),    QStringLiteral("ESFERA"),        QStringLiteral("EMPRESA"),       QStringLiteral("EMPRESANOME"),
+    QStringLiteral("PODER"),         QStringLiteral("PODERNOME"),     QStringLiteral("ORGAO"),         QStringLiteral("ORGAO1"),
+    QStringLiteral("ORGAONOME"),     QStringLiteral("UNIDADE"),       QStringLiteral("UNIDADE1"),      QStringLiteral("UNIDADENOME"),
+    QStringLiteral("FUNCAO"),        QStringLiteral("FUNCAONOME"),    QStringLiteral("SUBFUNCAO"),     QStringLiteral("SUBFUNCAONOME"),
+    QStringLiteral("PROGRAMA"),      QStringLiteral("PROGRAMANOME"),  QStringLiteral("ACAO"),          QStringLiteral("ACAONOME"),
+    QStringLiteral("PROJATIV"),      QStringLiteral("PROJATIVNOME"),  QStringLiteral("CATEC"),         QStringLiteral("CATECNOME"),
+    QStringLiteral("CATEC_STN"),     QStringLiteral("CATEC_STNNOME"), QStringLiteral("CATEGORIA"),     QStringLiteral("CATEGORIANOME"),
+    QStringLiteral("GRUPO"),         QStringLiteral("GRUPONOME"),     QStringLiteral("MODALIDADE"),    QStringLiteral("NOME"),
+    QStringLiteral("ELEMENTO"),      QStringLiteral("ELEMENTONOME"),  QStringLiteral("DESDOBRO"),      QStringLiteral("DESDOBRONOME"),
+    QStringLiteral("FONINDUSO"),     QStringLiteral("FONINDUSONOME"), QStringLiteral("FONGRUPO"),      QStringLiteral("FONGRUPONOME"),
+    QStringLiteral("FONCODIGO"),     QStringLiteral("FONCODIGONOME"), QStringLiteral("CFPRO"),         QStringLiteral("CFPRONOME"),
+    QStringLiteral("VINGRUPO"),      QStringLiteral("VINGRUPONOME"),  QStringLiteral("VINCODIGO"),     QStringLiteral("VINCODIGONOME"),
+    QStringLiteral("FICHA"),         QStringLiteral("FONRO"),         QStringLiteral("FONRONOME"),     QStringLiteral("FONTE_STN"),
+    QStringLiteral("FONTE_STNNOME"),
+};
 const QString kAltDot = QStringLiteral("select\r\na.ficha, a.desdobro, a.VINGRUPO,  a.vincodigo,\r\n\r\n(select coalesce(sum(z.valor),0) from desald z\r\nwhere z.ficha = a.ficha and z.valor > 0\r\nand z.dtlan >= :dti and z.dtlan <= :dtf\r\n) as alteracaomaismes,\r\n\r\n(select coalesce(sum(z.valor),0) * -1 from desald z\r\nwhere z.ficha = a.ficha and z.valor < 0\r\nand z.dtlan >= :dti and z.dtlan <= :dtf\r\n) as alteracaomenosmes,\r\n\r\n(select coalesce(sum(z.valor),0) from desald z\r\nwhere z.ficha = a.ficha and z.valor > 0\r\nand z.dtlan >= :dti and z.dtlan <= :dtf\r\n)\r\n-\r\n(select coalesce(sum(z.valor),0) * -1 from desald z\r\nwhere z.ficha = a.ficha and z.valor < 0\r\nand z.dtlan >= :dti and z.dtlan <= :dtf\r\n) as saldoalteracaomes,\r\n\r\n(select coalesce(sum(z.valor),0) from desald z\r\nwhere z.ficha = a.ficha and z.valor > 0\r\nand z.dtlan <= :dtf\r\n) as alteracaomaistotal,\r\n\r\n(select coalesce(sum(z.valor),0) * -1 from desald z\r\nwhere z.ficha = a.ficha and z.valor < 0\r\nand z.dtlan <= :dtf\r\n) as alteracaomenostotal,\r\n\r\n(sum(a.dotac) +\r\n(select coalesce(sum(z.valor),0) from desald z\r\nwhere z.ficha = a.ficha\r\nand z.dtlan <= :dtf\r\n) -\r\n(select coalesce(sum(z.vadem),0) from despes z\r\nwhere z.ficha = a.ficha\r\nand z.datae <= :dtf)\r\n) as saldo_ficha_atual\r\n\r\n\r\nfrom desdis a\r\ninner join desald b on b.ficha = a.ficha\r\nwhere a.extra = 'N'\r\nand b.dtlan >= :dti and b.dtlan <= :dtf\r\ngroup by a.ficha, a.desdobro\r\n, a.VINGRUPO,  a.vincodigo order by a.ficha, a.desdobro, a.VINGRUPO,  a.vincodigo");
 
 }  // namespace comparativos::textos

@@ -10,6 +10,8 @@ namespace comparativos::textos {
 extern const QString kSelectDespesa;
 extern const QStringList kJuncoesDespesa;
 extern const QStringList kAgrupamentoDespesa;
+// The result set's columns that kAgrupamentoDespesa names, in its order.
+extern const QStringList kChavesDespesa;
 extern const QString kAltDot;
 
 }  // namespace comparativos::textos
