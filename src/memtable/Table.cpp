@@ -375,38 +375,28 @@ void putKeyPart(QByteArray &key, const db::Query &q, int c)
     for (int i = 7; i >= 0; --i) key += char(uchar(w >> (8 * i)));
 }
 
-// Orders two keys of the same columns as the database orders its groups: NULL first,
-// texts byte by byte with the shorter padded with blanks, the rest by value.
-bool keyLess(const QByteArray &a, const QByteArray &b)
+// Orders one part of two keys of the same columns, both starting at `at`, as the
+// database orders its groups: NULL first, texts byte by byte with the shorter padded
+// with blanks, the rest by value.
+int comparePart(const QByteArray &a, const QByteArray &b, qsizetype at)
 {
-    const auto *p = reinterpret_cast<const uchar *>(a.constData());
-    const auto *q = reinterpret_cast<const uchar *>(b.constData());
-    const uchar *pe = p + a.size(), *qe = q + b.size();
-    while (p < pe && q < qe) {
-        if (*p != *q) return *p < *q;
-        const uchar tag = *p++;
-        ++q;
-        if (tag == 0) continue;
-        if (tag == 2) {
-            const int c = std::memcmp(p, q, 8);
-            if (c != 0) return c < 0;
-            p += 8;
-            q += 8;
-            continue;
-        }
-        quint32 na = 0, nb = 0;
-        std::memcpy(&na, p, 4);
-        std::memcpy(&nb, q, 4);
-        p += 4;
-        q += 4;
-        for (quint32 i = 0; i < std::max(na, nb); ++i) {
-            const uchar x = i < na ? p[i] : uchar(' '), y = i < nb ? q[i] : uchar(' ');
-            if (x != y) return x < y;
-        }
-        p += na;
-        q += nb;
+    const auto *p = reinterpret_cast<const uchar *>(a.constData()) + at;
+    const auto *q = reinterpret_cast<const uchar *>(b.constData()) + at;
+    if (*p != *q) return *p < *q ? -1 : 1;
+    const uchar tag = *p++;
+    ++q;
+    if (tag == 0) return 0;
+    if (tag == 2) return std::memcmp(p, q, 8);
+    quint32 na = 0, nb = 0;
+    std::memcpy(&na, p, 4);
+    std::memcpy(&nb, q, 4);
+    p += 4;
+    q += 4;
+    for (quint32 i = 0; i < std::max(na, nb); ++i) {
+        const uchar x = i < na ? p[i] : uchar(' '), y = i < nb ? q[i] : uchar(' ');
+        if (x != y) return x < y ? -1 : 1;
     }
-    return false;
+    return 0;
 }
 
 // A running SUM: NULLs skipped, NULL when the group had no value; exact numbers stay
@@ -443,7 +433,21 @@ struct Soma {
 
 }  // namespace
 
-void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const Grouping &g, const std::vector<FieldDef> &extras)
+Value Table::GroupValues::value(int field) const
+{
+    if (field < 0 || size_t(field) >= m_sumOf->size()) throw Error(Error::Kind::DataSet, QStringLiteral("Field index %1 out of range").arg(field));
+    const int k = (*m_sumOf)[size_t(field)];
+    return k >= 0 ? (*m_sums)[size_t(k)] : (*m_first)[size_t(field)];
+}
+
+void Table::GroupValues::set(int field, const Value &v)
+{
+    if (field < 0 || size_t(field) >= m_fields->size()) throw Error(Error::Kind::DataSet, QStringLiteral("Field index %1 out of range").arg(field));
+    m_builder->add(uint32_t(field), coerce((*m_fields)[size_t(field)], v));
+}
+
+void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const Grouping &g, const std::vector<FieldDef> &extras,
+                                 const GroupFill &fill)
 {
     if (m_declared) fail(QStringLiteral("A grouped load takes its fields from the statement"));
     const int n = query.columnCount();
@@ -453,35 +457,48 @@ void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const
             fail(QStringLiteral("Column %1 is '%2' in the grouped statement and '%3' in the rows").arg(c).arg(shape.column(c).name, query.column(c).name));
     for (int c : g.keys)
         if (c < 0 || c >= n) fail(QStringLiteral("Field index %1 out of range").arg(c));
-    std::vector<bool> somada(size_t(n), false);
-    for (int c : g.sums) {
-        if (c < 0 || c >= n) fail(QStringLiteral("Field index %1 out of range").arg(c));
-        somada[size_t(c)] = true;
-    }
     std::vector<FieldDef> fields = fieldsOfColumns(shape);
-    const size_t loaded = fields.size();
     for (const FieldDef &e : extras) fields.push_back(e);
+    std::vector<int> sumOf(fields.size(), -1);
+    for (size_t k = 0; k < g.sums.size(); ++k) {
+        const int c = g.sums[k];
+        if (c < 0 || c >= n) fail(QStringLiteral("Field index %1 out of range").arg(c));
+        sumOf[size_t(c)] = int(k);
+    }
+    std::vector<bool> derived(size_t(n), false);
+    for (int c : g.derived) {
+        if (c < 0 || c >= n) fail(QStringLiteral("Field index %1 out of range").arg(c));
+        derived[size_t(c)] = true;
+    }
+    std::vector<int> somadas = g.sums;  // by field, for records built in field order
+    std::sort(somadas.begin(), somadas.end());
 
     struct Grupo {
         QByteArray key;
-        Record record;
+        Cells first;  // the first row, without its summed columns
         std::vector<Soma> somas;
     };
     std::vector<Grupo> grupos;
     QHash<QByteArray, int> porChave;
     Cells::Builder builder;
     QByteArray key;
+    key.reserve(1024);
+    const size_t partes = g.keys.size();
+    std::vector<quint32> inicio;  // where each part of each group's key starts
     while (query.next()) {
-        key.clear();
-        for (int c : g.keys) putKeyPart(key, query, c);
+        key.truncate(0);
+        const size_t antes = inicio.size();
+        for (int c : g.keys) {
+            inicio.push_back(quint32(key.size()));
+            putKeyPart(key, query, c);
+        }
         auto it = porChave.constFind(key);
         if (it == porChave.constEnd()) {
             Grupo gr;
-            gr.key = key;
-            gr.record.id = nextId();
+            gr.key = QByteArray(key.constData(), key.size());  // its own bytes: `key` keeps its buffer
             builder.clear();
             for (int c = 0; c < n; ++c) {
-                if (somada[size_t(c)] || query.isNull(c)) continue;
+                if (sumOf[size_t(c)] >= 0 || derived[size_t(c)] || query.isNull(c)) continue;
                 QByteArrayView bytes;
                 bool utf8 = false;
                 if (query.textBytes(c, bytes, utf8) && (!utf8 || isAscii(bytes))) {
@@ -491,26 +508,65 @@ void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const
                     builder.add(uint32_t(c), query.value(c));
                 }
             }
-            gr.record.values = builder.build(fields.size());
+            gr.first = builder.build(size_t(n));
             gr.somas.resize(g.sums.size());
-            it = porChave.insert(key, int(grupos.size()));
+            it = porChave.insert(gr.key, int(grupos.size()));
             grupos.push_back(std::move(gr));
+        } else {
+            inicio.resize(antes);  // a known group: its parts are kept already
         }
         Grupo &gr = grupos[size_t(*it)];
         for (size_t k = 0; k < g.sums.size(); ++k) gr.somas[k].add(query.value(g.sums[k]));
     }
     std::vector<int> ordem(grupos.size());
     for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = int(i);
-    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) { return keyLess(grupos[size_t(a)].key, grupos[size_t(b)].key); });
+    // Two distinct keys of one layout agree byte for byte up to the part that tells
+    // them apart: only that part needs comparing by its kind.
+    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+        const QByteArray &x = grupos[size_t(a)].key, &y = grupos[size_t(b)].key;
+        const qsizetype m = std::min(x.size(), y.size());
+        const auto d = std::mismatch(x.constData(), x.constData() + m, y.constData());
+        if (d.first == x.constData() + m) return x.size() < y.size();
+        const quint32 pos = quint32(d.first - x.constData());
+        const quint32 *ini = inicio.data() + size_t(a) * partes;
+        const quint32 at = *(std::upper_bound(ini, ini + partes, pos) - 1);
+        return comparePart(x, y, at) < 0;
+    });
     std::vector<Record> records;
     records.reserve(grupos.size());
+    std::vector<Value> somas(g.sums.size());
+    GroupValues valores;
+    valores.m_sums = &somas;
+    valores.m_sumOf = &sumOf;
+    valores.m_builder = &builder;
+    valores.m_fields = &fields;
     for (int i : ordem) {
         Grupo &gr = grupos[size_t(i)];
+        builder.clear();
         for (size_t k = 0; k < g.sums.size(); ++k)
-            if (!gr.somas[k].total.isNull()) gr.record.values.set(size_t(g.sums[k]), coerce(fields[size_t(g.sums[k])], gr.somas[k].total));
-        records.push_back(std::move(gr.record));
+            somas[k] = gr.somas[k].total.isNull() ? Value() : coerce(fields[size_t(g.sums[k])], gr.somas[k].total);
+        // In field order, so the cells need no sorting.
+        size_t s = 0;
+        auto somasAte = [&](uint32_t f) {
+            for (; s < somadas.size() && uint32_t(somadas[s]) < f; ++s) {
+                const Value &v = somas[size_t(sumOf[size_t(somadas[s])])];
+                if (!v.isNull()) builder.add(uint32_t(somadas[s]), v);
+            }
+        };
+        for (size_t j = 0; j < gr.first.stored(); ++j) {
+            somasAte(gr.first.fieldAt(j));
+            builder.copy(gr.first, j);
+        }
+        somasAte(uint32_t(n));
+        valores.m_first = &gr.first;
+        if (fill) fill(valores);
+        Record r;
+        r.id = nextId();
+        r.values = builder.build(fields.size());
+        records.push_back(std::move(r));
+        gr.first = Cells();
+        gr.key.clear();
     }
-    (void)loaded;
     m_records = std::move(records);
     adoptFields(std::move(fields));
     m_open = true;

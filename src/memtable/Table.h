@@ -109,12 +109,30 @@ public:
     // keys, as the database hands out grouped rows: NULL first, texts byte by byte
     // padded with blanks, the rest by value. The fields are those `shape` (the grouped
     // statement, prepared only) would give; it must have the same columns. `extras`
-    // follow, NULL.
+    // follow; `fill`, called once per group in the final order, reads the group's
+    // values and may set any field (columns the statement derives from its sums, the
+    // extras). Each record is built once, when its group is complete.
     struct Grouping {
-        std::vector<int> keys;  // columns, in the order the groups sort
+        std::vector<int> keys;     // columns, in the order the groups sort
         std::vector<int> sums;
+        std::vector<int> derived;  // columns `fill` works out: not taken from a row
     };
-    void loadGroupedFromQuery(db::Query &query, const db::Query &shape, const Grouping &g, const std::vector<FieldDef> &extras = {});
+    class GroupValues {
+    public:
+        db::Value value(int field) const;
+        void set(int field, const db::Value &v);  // converted to the field's type
+
+    private:
+        friend class Table;
+        const Cells *m_first = nullptr;
+        const std::vector<db::Value> *m_sums = nullptr;  // by field; NULL when not summed
+        const std::vector<int> *m_sumOf = nullptr;       // by field: index in m_sums or -1
+        Cells::Builder *m_builder = nullptr;
+        const std::vector<FieldDef> *m_fields = nullptr;
+    };
+    using GroupFill = std::function<void(GroupValues &group)>;
+    void loadGroupedFromQuery(db::Query &query, const db::Query &shape, const Grouping &g, const std::vector<FieldDef> &extras = {},
+                              const GroupFill &fill = {});
     // Sets one field of every record (by its place in records(), the order of a
     // load) as loaded data, for values worked out from all the rows after a load: no
     // change log; the views hear of it once.

@@ -425,27 +425,16 @@ void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespes
             g.sums.push_back(colunaDoResultado(q, n));
         const int cProc = colunaDoResultado(q, "PROCESSADO"), cNProc = colunaDoResultado(q, "NPROCESSADO"),
                   cLiq = colunaDoResultado(q, "LIQATUAL");
-        mem::Table &t = r.query2;
-        t.loadGroupedFromQuery(q, forma, g, extras);
-        // The two differences of sums, worked out as the statement does.
-        const auto &recs = t.records();
-        t.fillLoaded(cProc, [&](size_t i) {
-            const db::Value l = recs[i].values[size_t(cLiq)], pg = recs[i].values[size_t(c.pago)];
-            return l.isNull() || pg.isNull() ? db::Value() : db::Value(l.toDouble() - pg.toDouble());
+        g.derived = {cProc, cNProc};
+        const int primeiro = q.columnCount();
+        r.query2.loadGroupedFromQuery(q, forma, g, extras, [&](mem::Table::GroupValues &v) {
+            // The two differences of sums, worked out as the statement does.
+            const db::Value e = v.value(c.emp), l = v.value(cLiq), pg = v.value(c.pago);
+            v.set(cProc, l.isNull() || pg.isNull() ? db::Value() : db::Value(l.toDouble() - pg.toDouble()));
+            v.set(cNProc, e.isNull() || l.isNull() || pg.isNull() ? db::Value()
+                                                                  : db::Value((e.toDouble() - pg.toDouble()) - (l.toDouble() - pg.toDouble())));
+            calcula([&](int k) { return v.value(k); }, [&](int k, const db::Value &x) { v.set(primeiro + k, x); }, c);
         });
-        t.fillLoaded(cNProc, [&](size_t i) {
-            const db::Value e = recs[i].values[size_t(c.emp)], l = recs[i].values[size_t(cLiq)], pg = recs[i].values[size_t(c.pago)];
-            if (e.isNull() || l.isNull() || pg.isNull()) return db::Value();
-            return db::Value((e.toDouble() - pg.toDouble()) - (l.toDouble() - pg.toDouble()));
-        });
-        const int primeiro = t.fieldCount() - int(extras.size());
-        std::vector<std::vector<db::Value>> valores(extras.size(), std::vector<db::Value>(recs.size()));
-        for (size_t i = 0; i < recs.size(); ++i) {
-            const mem::Cells &v = recs[i].values;
-            calcula([&](int k) { return v[size_t(k)]; }, [&](int k, const db::Value &x) { valores[size_t(k)][i] = x; }, c);
-        }
-        for (size_t k = 0; k < extras.size(); ++k)
-            if (int(k) != xPerc) t.fillLoaded(primeiro + int(k), [&](size_t i) { return valores[k][i]; });
     } else {
         db::Query q(tr, p.sql);
         q.bindAll(p.params);
