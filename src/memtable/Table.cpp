@@ -376,8 +376,9 @@ void putKeyPart(QByteArray &key, const db::Query &q, int c)
 }
 
 // Orders one part of two keys of the same columns, both starting at `at`, as the
-// database orders its groups: NULL first, texts byte by byte with the shorter padded
-// with blanks, the rest by value.
+// database orders its groups: NULL first, texts by their bytes without trailing
+// blanks (a shorter text first: the server's sort keys are filled with zeros), the
+// rest by value.
 int comparePart(const QByteArray &a, const QByteArray &b, qsizetype at)
 {
     const auto *p = reinterpret_cast<const uchar *>(a.constData()) + at;
@@ -392,11 +393,9 @@ int comparePart(const QByteArray &a, const QByteArray &b, qsizetype at)
     std::memcpy(&nb, q, 4);
     p += 4;
     q += 4;
-    for (quint32 i = 0; i < std::max(na, nb); ++i) {
-        const uchar x = i < na ? p[i] : uchar(' '), y = i < nb ? q[i] : uchar(' ');
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
+    const int c = std::memcmp(p, q, std::min(na, nb));
+    if (c != 0) return c;
+    return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
 // A running SUM: NULLs skipped, NULL when the group had no value; exact numbers stay

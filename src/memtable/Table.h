@@ -106,8 +106,8 @@ public:
     // equal (texts without trailing blanks, compared by their bytes as sent) make one
     // record, its `sums` columns added up in fetch order (NULLs skipped) and its other
     // columns taken from the group's first row. Records come out in the order of the
-    // keys, as the database hands out grouped rows: NULL first, texts byte by byte
-    // padded with blanks, the rest by value. The fields are those `shape` (the grouped
+    // keys, as the database hands out grouped rows: NULL first, texts by their bytes
+    // without trailing blanks (shorter first), the rest by value. The fields are those `shape` (the grouped
     // statement, prepared only) would give; it must have the same columns. `extras`
     // follow; `fill`, called once per group in the final order, reads the group's
     // values and may set any field (columns the statement derives from its sums, the

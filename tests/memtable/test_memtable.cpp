@@ -437,6 +437,67 @@ TEST_F(MemTableDb, ExtraFieldsFillWhileLoadingWithoutChanges)
     EXPECT_EQ(t.value(2, QStringLiteral("PARTE")).toDouble(), 0.5);
 }
 
+// Rows folded in memory match the database's GROUP BY: the same groups (texts equal
+// up to trailing blanks), sums (NULLs skipped, a group of NULLs gives NULL) and order
+// (NULL first, Windows-1252 bytes padded with blanks, numbers and dates by value),
+// for two orders of the keys.
+TEST_F(MemTableDb, GroupedLoadFoldsAndOrdersAsTheDatabase)
+{
+    QStringList sql{QStringLiteral("CREATE TABLE GRP (T VARCHAR(10), C CHAR(4), N INTEGER, D DOUBLE PRECISION, X NUMERIC(15,2), DT DATE, "
+                                   "V DOUBLE PRECISION, W NUMERIC(15,2))")};
+    const char *textos[] = {"'AB'", "'AB '", "'AB' || ASCII_CHAR(9)", "'ab'", "'\u00e9'", "'\u2013'", "'\u20ac'", "NULL", "''"};
+    const char *numeros[] = {"-3", "0", "NULL", "7"};
+    const char *dobros[] = {"-1.5", "0", "-0.0", "2.25", "NULL"};
+    int k = 0;
+    // Each text and number twice over, with keys that repeat, so that groups fold.
+    for (int vez = 0; vez < 2; ++vez)
+        for (const char *t : textos)
+            for (const char *n : numeros) {
+                const int j = k % 36;
+                sql << QStringLiteral("INSERT INTO GRP VALUES (%1, %2, %3, %4, %5, %6, %7, %8)")
+                           .arg(QString::fromUtf8(t), j % 3 ? QStringLiteral("'AB'") : QStringLiteral("'A B '"), QString::fromLatin1(n),
+                                QString::fromLatin1(dobros[j % 5]), j % 4 ? QStringLiteral("-1.00") : QStringLiteral("0.10"),
+                                j % 2 ? QStringLiteral("'2019-03-01'") : QStringLiteral("NULL"),
+                                k % 7 ? QStringLiteral("0.1") : QStringLiteral("NULL"), QString::number(k) + QStringLiteral(".05"));
+                ++k;
+            }
+    m_db.exec(sql);
+    auto despejo = [](const Table &t) {
+        QStringList l;
+        for (const FieldDef &f : t.fields()) l << QStringLiteral("%1 %2 %3 %4").arg(f.name).arg(int(f.type)).arg(f.width).arg(f.decimals);
+        for (int i = 0; i < t.rowCount(); ++i) {
+            QStringList r;
+            for (int c = 0; c < t.fieldCount(); ++c) {
+                const Value v = t.value(i, c);
+                // Which row of a group lends its text is the database's choice: blanks at the end are not compared.
+                QString s = v.kind() == Value::Kind::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+                while (s.endsWith(u' ')) s.chop(1);
+                r << QString::number(int(v.kind())) + u':' + s;
+            }
+            l << r.join(u'|');
+        }
+        return l;
+    };
+    for (const QString chaves : {QStringLiteral("T, C, N, D, X, DT"), QStringLiteral("DT, X, D, N, C, T")}) {
+        Table banco, memoria;
+        db::Transaction tr(m_conn, db::TransactionOptions::report());
+        {
+            db::Query q(tr, QStringLiteral("SELECT %1, SUM(V) AS V, SUM(W) AS W FROM GRP GROUP BY %1").arg(chaves));
+            q.execute();
+            banco.loadFromQuery(q);
+        }
+        {
+            db::Query forma(tr, QStringLiteral("SELECT %1, SUM(V) AS V, SUM(W) AS W FROM GRP GROUP BY %1").arg(chaves));
+            db::Query q(tr, QStringLiteral("SELECT %1, V, W FROM GRP").arg(chaves));
+            q.execute();
+            memoria.loadGroupedFromQuery(q, forma, Table::Grouping{{0, 1, 2, 3, 4, 5}, {6, 7}, {}});
+        }
+        tr.commit();
+        EXPECT_EQ(despejo(memoria), despejo(banco)) << chaves.toStdString();
+        EXPECT_LT(banco.rowCount(), k) << "some rows must fold";
+    }
+}
+
 TEST_F(MemTableDb, ApplyWritesChangedColumnsByKeyAndMerges)
 {
     Table t;
