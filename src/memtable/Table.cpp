@@ -251,6 +251,21 @@ bool isAscii(QByteArrayView b)
         if (uchar(c) >= 0x80) return false;
     return true;
 }
+
+// A non-NULL column of the current row into field `field`. Texts go from the fetched
+// bytes into the cells without a QString on the way; a UTF-8 text beyond ASCII takes
+// the value's path (same result).
+void addColumn(Cells::Builder &builder, uint32_t field, const db::Query &query, int c)
+{
+    QByteArrayView bytes;
+    bool utf8 = false;
+    if (query.textBytes(c, bytes, utf8) && (!utf8 || isAscii(bytes))) {
+        if (utf8) builder.addUtf8(field, bytes);
+        else builder.addWin1252(field, bytes);
+    } else {
+        builder.add(field, query.value(c));
+    }
+}
 }  // namespace
 
 void Table::loadFromQuery(db::Query &query, const std::vector<FieldDef> &extras, const ExtraFill &fill)
@@ -297,16 +312,7 @@ void Table::loadFromQuery(db::Query &query, const std::vector<FieldDef> &extras,
                 builder.add(uint32_t(i), coerce(fields[i], query.value(c)));
                 continue;
             }
-            // Texts go from the fetched bytes into the cells without a QString on the
-            // way; a UTF-8 text beyond ASCII takes the value's path (same result).
-            QByteArrayView bytes;
-            bool utf8 = false;
-            if (query.textBytes(c, bytes, utf8) && (!utf8 || isAscii(bytes))) {
-                if (utf8) builder.addUtf8(uint32_t(i), bytes);
-                else builder.addWin1252(uint32_t(i), bytes);
-            } else {
-                builder.add(uint32_t(i), query.value(c));
-            }
+            addColumn(builder, uint32_t(i), query, c);
         }
         if (fill) fill(query, out);
         r.values = builder.build(fields.size());
@@ -498,14 +504,7 @@ void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const
             builder.clear();
             for (int c = 0; c < n; ++c) {
                 if (sumOf[size_t(c)] >= 0 || derived[size_t(c)] || query.isNull(c)) continue;
-                QByteArrayView bytes;
-                bool utf8 = false;
-                if (query.textBytes(c, bytes, utf8) && (!utf8 || isAscii(bytes))) {
-                    if (utf8) builder.addUtf8(uint32_t(c), bytes);
-                    else builder.addWin1252(uint32_t(c), bytes);
-                } else {
-                    builder.add(uint32_t(c), query.value(c));
-                }
+                addColumn(builder, uint32_t(c), query, c);
             }
             gr.first = builder.build(size_t(n));
             gr.somas.resize(g.sums.size());
