@@ -1090,7 +1090,7 @@ void Table::saveToFile(const QString &path) const
 {
     const QByteArray bytes = toPacket();
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
         throw Error(Error::Kind::Packet, QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
 }
 

@@ -134,8 +134,9 @@ void gravaIni(const QString &arquivo, const QString &secao, const QString &chave
     if (t.terminaComQuebra || !existe) conteudo += t.quebra;
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly)) throw Erro(QStringLiteral("Não foi possível gravar o arquivo: ") + arquivo);
-    f.write(t.ansi ? db::toWin1252(conteudo) : conteudo.toUtf8());
-    if (!f.commit()) throw Erro(QStringLiteral("Não foi possível gravar o arquivo: ") + arquivo);
+    // flush() is what tells a full disk: commit() does not.
+    const QByteArray bytes = t.ansi ? db::toWin1252(conteudo) : conteudo.toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) throw Erro(QStringLiteral("Não foi possível gravar o arquivo: ") + arquivo);
 }
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include "DataAccess.h"
 #include "Despesa.h"
 #include "Exportacao.h"
+#include "IniFile.h"
 #include "LogImpressao.h"
 #include "Paint.h"
 #include "Receita.h"
@@ -24,6 +25,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <cmath>
 
@@ -321,6 +325,46 @@ TEST(ComparativosDemo, FigurasDeAlgunsGruposConferemComAsTabelas)
     QFile csv(out.filePath(QStringLiteral("a.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(csv.readAll()).count(QStringLiteral("\r\n")), int(a.linhas.size()) + 2);
+
+    // Files that cannot be written whole (here the file-size limit, as a full disk
+    // would) are errors, and leave the earlier files as they were and nothing aside:
+    // the two exports, a data packet, an INI file.
+    mem::Table pacote;
+    pacote.addField(mem::FieldDef::text(QStringLiteral("NOME"), 200));
+    pacote.open();
+    for (int i = 0; i < 50; ++i) pacote.appendRow({{QStringLiteral("NOME"), QString(150, u'x')}});
+    const QList<std::pair<QString, std::function<void(const QString &)>>> gravacoes{
+        {QStringLiteral("b.xlsx"), [&](const QString &f) { exportaXlsx(a, QStringLiteral("x"), f); }},
+        {QStringLiteral("b.csv"), [&](const QString &f) { exportaCsv(a, f); }},
+        {QStringLiteral("b.xml"), [&](const QString &f) { pacote.saveToFile(f); }},
+        {QStringLiteral("b.ini"), [&](const QString &f) { shell::gravaIni(f, QStringLiteral("S"), QStringLiteral("K"), QString(5000, u'v')); }},
+    };
+    QTemporaryDir cheio;
+    struct rlimit antes {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto &[nome, grava] : gravacoes) {
+        const QString f = cheio.filePath(nome);
+        QFile velho(f);
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+        velho.write("anterior");
+        velho.close();
+        struct rlimit curto = antes;
+        curto.rlim_cur = 300;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &curto), 0);
+        bool falhou = false;
+        try {
+            grava(f);
+        } catch (const std::exception &) {
+            falhou = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &antes);
+        EXPECT_TRUE(falhou) << nome.toStdString();
+        ASSERT_TRUE(velho.open(QIODevice::ReadOnly));
+        EXPECT_EQ(velho.readAll(), QByteArray("anterior")) << nome.toStdString();
+    }
+    std::signal(SIGXFSZ, sinal);
+    EXPECT_EQ(QDir(cheio.path()).entryList(QDir::Files).size(), gravacoes.size());
 }
 
 TEST(ComparativosDemo, TextosComAspasEmCadaCampoNaoQuebramAConsulta)

@@ -15,7 +15,11 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 
+#include <QDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <map>
@@ -693,6 +697,27 @@ TEST(ReportRendering, PdfHasOnePagePerLaidOutPage)
     EXPECT_EQ(pages, doc.pageCount());
 
     EXPECT_THROW(rep::writePdf(doc, dir.filePath(QStringLiteral("no/such/dir/out.pdf"))), rep::Error);
+
+    // A write that fails half way (here the file-size limit, as a full disk would)
+    // is an error, and the file written before stays as it was.
+    struct rlimit antes {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit curto = antes;
+    curto.rlim_cur = rlim_t(bytes.size() / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &curto), 0);
+    bool falhou = false;
+    try {
+        rep::writePdf(doc, path);
+    } catch (const rep::Error &) {
+        falhou = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    EXPECT_TRUE(falhou);
+    ASSERT_TRUE(pdf.seek(0));
+    EXPECT_EQ(pdf.readAll(), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.pdf")});  // nothing left aside
 }
 
 }  // namespace

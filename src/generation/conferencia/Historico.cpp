@@ -105,7 +105,7 @@ std::optional<QString> guardaCopia(const QString &pastaDados, const Escopo &esco
         caminho = pasta + nomeCopia(escopo, t);
     }
     QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size() || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size() || !f.flush() || !f.commit()) {
         if (erro) *erro = QStringLiteral("Não foi possível gravar a cópia %1: %2").arg(caminho, f.errorString());
         return std::nullopt;
     }

@@ -4,6 +4,11 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <xlsxwriter.h>
 
@@ -26,7 +31,21 @@ QStringList cabecalhos(const Agrupamento &a)
 
 void exportaXlsx(const Agrupamento &a, const QString &titulo, const QString &arquivo)
 {
-    const QByteArray nome = QFile::encodeName(arquivo);
+    // The workbook is written beside the file and put in its place only when
+    // complete: a failed write (a full disk) leaves neither a cut file nor a lost
+    // earlier one.
+    QString provisorio;
+    {
+        QTemporaryFile t(arquivo + QStringLiteral(".XXXXXX"));
+        if (!t.open()) falha(arquivo, t.errorString());
+        t.setAutoRemove(false);
+        provisorio = t.fileName();
+    }
+    struct Remove {
+        QString &nome;
+        ~Remove() { if (!nome.isEmpty()) QFile::remove(nome); }
+    } remove{provisorio};
+    const QByteArray nome = QFile::encodeName(provisorio);
     lxw_workbook *wb = workbook_new(nome.constData());
     if (!wb) falha(arquivo, QStringLiteral("não foi possível criar a planilha"));
     lxw_worksheet *ws = workbook_add_worksheet(wb, "Comparativo");
@@ -59,14 +78,24 @@ void exportaXlsx(const Agrupamento &a, const QString &titulo, const QString &arq
     worksheet_set_column(ws, 3, 3, 50, nullptr);
     worksheet_set_column(ws, 4, lxw_col_t(3 + a.campos.size()), 16, nullptr);
     worksheet_freeze_panes(ws, 3, 0);
+    errno = 0;
     const lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR) falha(arquivo, QString::fromUtf8(lxw_strerror(e)));
+    if (e != LXW_NO_ERROR)
+        falha(arquivo, errno == ENOSPC ? QStringLiteral("disco cheio") : QString::fromUtf8(lxw_strerror(e)));
+    // The permissions a new file would get (the temporary one is private to its owner).
+    QFile::setPermissions(provisorio, QFile::exists(arquivo) ? QFile::permissions(arquivo)
+                                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                                                                  QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(nome.constData(), QFile::encodeName(arquivo).constData()) != 0)
+        falha(arquivo, QString::fromLocal8Bit(std::strerror(errno)));
+    provisorio.clear();
 }
 
 void exportaCsv(const Agrupamento &a, const QString &arquivo)
 {
     QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly)) falha(arquivo, f.errorString());
+    auto motivo = [&] { return f.error() == QFileDevice::ResourceError ? QStringLiteral("disco cheio") : f.errorString(); };
+    if (!f.open(QIODevice::WriteOnly)) falha(arquivo, motivo());
     auto campo = [](const QString &t) {
         if (!t.contains(u';') && !t.contains(u'"') && !t.contains(u'\n') && !t.contains(u'\r')) return t;
         QString q = t;
@@ -84,8 +113,9 @@ void exportaCsv(const Agrupamento &a, const QString &arquivo)
     QStringList t{QString(), QString(), QString(), QStringLiteral("TOTAL")};
     for (double v : a.total) t << numero(v);
     out += t.join(u';') + QStringLiteral("\r\n");
-    f.write(out.toUtf8());
-    if (!f.commit()) falha(arquivo, f.errorString());
+    // The write goes to a buffer: only flush() tells a full disk (commit() does not).
+    const QByteArray bytes = out.toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) falha(arquivo, motivo());
 }
 
 }  // namespace comparativos

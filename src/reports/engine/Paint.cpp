@@ -13,6 +13,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -369,20 +370,36 @@ void paintPages(QPainter &painter, QPagedPaintDevice &device, const Document &do
 
 void writePdf(const Document &doc, const QString &path, const PdfOptions &options)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setPageLayout(pageLayoutOf(doc.page()));
-    writer.setTitle(options.title);
-    writer.setCreator(options.author.isEmpty() ? doc.report->author : options.author);
-    if (options.pdfA)
-        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo PDF '%1'.").arg(QFileInfo(path).absoluteFilePath()));
-    if (doc.pageCount() > 0)
-        paintPages(painter, writer, doc, 0, doc.pageCount() - 1);
-    if (!painter.end())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo PDF '%1'.").arg(QFileInfo(path).absoluteFilePath()));
+    const QString nome = QFileInfo(path).absoluteFilePath();
+    auto falha = [&](const QFileDevice &f) {
+        QString motivo;
+        switch (f.error()) {
+        case QFileDevice::ResourceError: motivo = QStringLiteral(" (disco cheio)"); break;
+        case QFileDevice::PermissionsError: motivo = QStringLiteral(" (permissão negada)"); break;
+        default: break;
+        }
+        return Error(QStringLiteral("Não foi possível gravar o arquivo PDF '%1'%2.").arg(nome, motivo));
+    };
+    // Written aside and put in place only when every byte went through: the PDF
+    // writer itself does not report a failed write (a full disk left a cut file
+    // that looked written), and an earlier file is kept when this one fails.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw falha(file);
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setPageLayout(pageLayoutOf(doc.page()));
+        writer.setTitle(options.title);
+        writer.setCreator(options.author.isEmpty() ? doc.report->author : options.author);
+        if (options.pdfA)
+            writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        QPainter painter;
+        if (!painter.begin(&writer)) throw falha(file);
+        if (doc.pageCount() > 0)
+            paintPages(painter, writer, doc, 0, doc.pageCount() - 1);
+        if (!painter.end()) throw falha(file);
+    }
+    if (!file.flush() || !file.commit()) throw falha(file);  // commit() alone misses a failed last write
 }
 
 }  // namespace rep

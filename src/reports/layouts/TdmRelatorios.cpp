@@ -330,7 +330,8 @@ bool GerenciadorLayouts::salvarEmArquivo(int linha, const QString &caminho, rep:
     seleciona(linha, relatorio);
     // The stored bytes themselves: the file is the row's layout, byte for byte.
     QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(layout(linha)) < 0 || !f.commit()) {
+    const QByteArray bytes = layout(linha);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
         mensagem(kMsgArquivoNaoGravado + caminho + QStringLiteral("\r") + f.errorString(), QStringLiteral("Atenção"),
                  int(shell::Icone::Erro));
         return false;
