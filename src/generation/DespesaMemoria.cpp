@@ -291,8 +291,9 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
     for (int i = 0; i < int(m_linhas.size()); ++i) {
         const Linha &l = m_linhas[size_t(i)];
         if (!l.f->extraN || !l.f->funcaoTexto) continue;
-        if (l.f->subfuncaoTexto) m_porSubfuncao[*l.f->funcaoTexto][*l.f->subfuncaoTexto].push_back(i);
-        if (l.c->contaTexto) m_porConta[*l.c->contaTexto].push_back(i);
+        if (!l.f->subfuncaoTexto) continue;
+        m_porSubfuncao[*l.f->funcaoTexto][*l.f->subfuncaoTexto].push_back(i);
+        if (l.c->contaTexto) m_porConta[*l.c->contaTexto][*l.f->funcaoTexto][*l.f->subfuncaoTexto].push_back(i);
     }
 }
 
@@ -328,16 +329,18 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
 
     // The candidate rows: one account's, or those of each subfunction asked for.
     std::vector<const std::vector<int> *> listas;
+    QHash<QString, std::vector<int>> porSubfuncao;  // shares the index's lists
     if (s.conta) {
+        // A group takes rows of one subfunction only, so reading the account's rows
+        // subfunction by subfunction adds each group's rows in the same order.
         const auto it = m_porConta.constFind(semBrancosFinais(*s.conta));
-        if (it != m_porConta.cend()) listas.push_back(&it.value());
+        if (it != m_porConta.cend()) porSubfuncao = it.value().value(funcao);
     } else {
-        const auto f = m_porSubfuncao.constFind(funcao);
-        if (f != m_porSubfuncao.cend())
-            for (const QString &sub : subfuncoes) {
-                const auto it = f.value().constFind(sub);
-                if (it != f.value().cend()) listas.push_back(&it.value());
-            }
+        porSubfuncao = m_porSubfuncao.value(funcao);
+    }
+    for (const QString &sub : subfuncoes) {
+        const auto it = porSubfuncao.constFind(sub);
+        if (it != porSubfuncao.cend()) listas.push_back(&it.value());
     }
 
     struct Grupo {

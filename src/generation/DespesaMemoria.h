@@ -59,9 +59,9 @@ private:
     std::deque<Ficha> m_fichas;          // the lines read, by position (grow without moving)
     std::deque<Categoria> m_categorias;  // the categories read, by position
     std::vector<Linha> m_linhas;          // the procedure's rows kept, pointing into the two above
-    // Row numbers by function and subfunction, and by account.
+    // Row numbers by function and subfunction, and by account, function and subfunction.
     QHash<QString, QHash<QString, std::vector<int>>> m_porSubfuncao;
-    QHash<QString, std::vector<int>> m_porConta;
+    QHash<QString, QHash<QString, QHash<QString, std::vector<int>>>> m_porConta;
 };
 
 // SQL LIKE with "_" and "%", exact characters.
