@@ -363,8 +363,7 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
         for (const int i : *lista) {
             const Linha &l = m_linhas[size_t(i)];
             const Ficha &f = *l.f;
-            if (f.funcaoTexto != funcao) continue;
-            if (!f.subfuncaoTexto || !subfuncoes.contains(*f.subfuncaoTexto)) continue;
+            // The function and subfunction are those of the list.
             if (!s.listaTipos.isEmpty() && (!f.tipoZeltTexto || !tipos.contains(*f.tipoZeltTexto))) continue;
             if (!s.entidade.isEmpty() && (f.empresaNula || f.empresa != entidade)) continue;
             Tri fonte = Tri::Verdadeiro;
