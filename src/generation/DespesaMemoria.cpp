@@ -206,6 +206,7 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
 
     // FICHA is the key of DESDIS.
     QHash<qint64, int> porFicha;
+    QHash<QString, std::array<quint8, 4>> condicoesFonte;  // by FONTE_STN: Tri of each source condition
     {
         db::Query q(tr, QStringLiteral("SELECT FICHA, CATEC, SUBFUNCAO, FUNCAO, EXTRA, EMPRESA, SIOPE_ID, FONTE_STN, TIPO, "
                                        "TIPO_ZELT FROM DESDIS")
@@ -214,7 +215,7 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
         q.execute();
         while (q.next()) {
             if (q.value(0).isNull()) continue;
-            Ficha f;
+            Ficha &f = m_fichas.emplace_back();
             f.catec = q.value(1);
             f.subfuncao = q.value(2);
             f.siopeId = q.value(6);
@@ -228,11 +229,21 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
             f.tipoZeltTexto = textoNormal(f.tipoZelt);
             f.empresaNula = q.value(5).isNull();
             if (!f.empresaNula) f.empresa = q.value(5).toInt64();
-            f.proprio = quint8(proprio(f.fonteStn));
-            f.fundebFO = quint8(fundebFO(f.fonteStn));
-            f.fundebFM = quint8(fundebFM(f.fonteStn));
-            f.salario = quint8(salario(f.fonteStn));
-            f.id = int(m_fichas.size());
+            // Few sources, many lines: each source's conditions are worked out once.
+            std::array<quint8, 4> fc;
+            const auto conhecida = f.fonteStn.isNull() ? condicoesFonte.cend() : condicoesFonte.constFind(f.fonteStn.toString());
+            if (conhecida != condicoesFonte.cend()) {
+                fc = conhecida.value();
+            } else {
+                fc = {quint8(proprio(f.fonteStn)), quint8(fundebFO(f.fonteStn)), quint8(fundebFM(f.fonteStn)),
+                      quint8(salario(f.fonteStn))};
+                if (!f.fonteStn.isNull()) condicoesFonte.insert(f.fonteStn.toString(), fc);
+            }
+            f.proprio = fc[0];
+            f.fundebFO = fc[1];
+            f.fundebFM = fc[2];
+            f.salario = fc[3];
+            f.id = int(m_fichas.size()) - 1;
             f.chaveCatec = id(f.catec);
             f.chaveSubfuncao = id(f.subfuncao);
             f.chaveSiopeId = id(f.siopeId);
@@ -241,8 +252,7 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
             f.chaveTipo = id(f.tipo);
             f.chaveTipoZelt = id(f.tipoZelt);
             ordem(f.subfuncao, f.ordemSubfuncao, f.subfuncaoNula);
-            porFicha.insert(q.value(0).toInt64(), int(m_fichas.size()));
-            m_fichas.push_back(std::move(f));
+            porFicha.insert(q.value(0).toInt64(), f.id);
         }
     }
 
@@ -253,6 +263,7 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
                                    "DESPESA_NIVEL('")
                         + dtIni + QStringLiteral("','") + dtFim + QStringLiteral("') as A"));
     q.execute();
+    m_linhas.reserve(m_fichas.size());  // about one row a line
     QString catecAnterior;
     int categoriaAnterior = -1;
     while (q.next()) {
@@ -268,7 +279,7 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
             categoriaAnterior = it == porCatec.cend() ? -1 : it.value();
         }
         if (categoriaAnterior < 0) continue;
-        Linha l;
+        Linha &l = m_linhas.emplace_back();
         l.f = &m_fichas[size_t(f.value())];
         l.c = &m_categorias[size_t(categoriaAnterior)];
         l.ficha = ficha;
@@ -279,7 +290,6 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
         valor(q.value(6), l.pag, l.temPag);
         l.fichaNula = false;
         l.fichaNumero = ficha.toInt64();
-        m_linhas.push_back(l);
     }
     q.close();
     tr.commit();
