@@ -41,7 +41,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,10 +118,16 @@ int gerar(QGuiApplication &app, const QStringList &args)
         generation::sinais::instala();
         shell::ConexaoBanco::defineAposConectar(&generation::sinais::instala);
         std::atomic<bool> fim{false};
+        // The end of the run wakes the watcher through a pipe of its own, so that the
+        // process never waits out a poll before it exits.
+        int acorda[2] = {-1, -1};
+        if (::pipe(acorda) == 0)
+            for (const int fd : acorda) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         std::thread vigia([&] {
-            pollfd f{generation::sinais::descritor(), POLLIN, 0};
+            pollfd f[2] = {{generation::sinais::descritor(), POLLIN, 0}, {acorda[0], POLLIN, 0}};
             while (!fim.load()) {
-                if (::poll(&f, 1, 200) > 0 || generation::sinais::recebido() != 0) {
+                const int n = ::poll(f, acorda[0] >= 0 ? 2 : 1, 200);
+                if ((n > 0 && f[0].revents != 0) || generation::sinais::recebido() != 0) {
                     dm.Conexao.cancela();
                     dm.ConexaoSeg.cancela();
                     return;
@@ -131,10 +139,17 @@ int gerar(QGuiApplication &app, const QStringList &args)
             std::atomic<bool> &fim;
             std::thread &t;
             const bool &concluida;
+            int *acorda;
             ~Encerra()
             {
                 fim = true;
+                if (acorda[1] >= 0) {
+                    const char c = 1;
+                    [[maybe_unused]] const ssize_t n = ::write(acorda[1], &c, 1);
+                }
                 t.join();
+                for (int i = 0; i < 2; ++i)
+                    if (acorda[i] >= 0) ::close(acorda[i]);
                 // After a signal the run has already put every file back; the process
                 // ends here, without detaching, because closing a connection whose
                 // operation was cancelled can spin inside the engine. The engine
@@ -146,7 +161,7 @@ int gerar(QGuiApplication &app, const QStringList &args)
                     std::_Exit(128 + s);
                 }
             }
-        } encerra{fim, vigia, concluida};
+        } encerra{fim, vigia, concluida, acorda};
 
         cli::TelaTerminal tela;
         tela.bimestre = b - 1;

@@ -13,22 +13,41 @@
 
 namespace generation {
 
-// One row of the procedure, its output values as read and, normalised once at
-// loading, what the statements compare: texts without trailing blanks, the source
-// conditions already evaluated, the grouping columns as small numbers.
-struct DespesaMemoria::Linha {
-    db::Value ficha, catec, subfuncao, nome, siopeId, campo, fonteStn, tipo, tipoZelt, conta;
-    double dotac = 0, altdo = 0, emp = 0, liq = 0, pag = 0;
-    bool temDotac = false, temAltdo = false, temEmp = false, temLiq = false, temPag = false;
+// What a procedure row takes from its budget line (DESDIS, with the line's SIOPE
+// field) and from its category (TABCATEC), read once per line and per category:
+// the values as read and, normalised once, what the statements compare: texts
+// without trailing blanks, the source conditions already evaluated, the grouping
+// columns as small numbers, the ORDER BY texts.
+struct DespesaMemoria::Ficha {
+    db::Value catec, subfuncao, siopeId, campo, fonteStn, tipo, tipoZelt;
     bool empresaNula = true;
     qint64 empresa = 0;
-    std::optional<QString> tipoZeltTexto, funcaoTexto, subfuncaoTexto, contaTexto;  // without trailing blanks; none when NULL
+    std::optional<QString> tipoZeltTexto, funcaoTexto, subfuncaoTexto;  // without trailing blanks; none when NULL
     bool extraN = false;
     quint8 proprio = 0, fundebFO = 0, fundebFM = 0, salario = 0;  // Tri of each source condition
-    std::array<int, 10> chave{};  // group key ids, in the order of enum Coluna
-    // ORDER BY texts (WIN1252, trailing blanks dropped) and line number.
-    QByteArray ordemSubfuncao, ordemConta, ordemNome;
-    bool subfuncaoNula = true, contaNula = true, nomeNula = true, fichaNula = true;
+    int id = 0;  // the group key of the line number
+    int chaveCatec = 0, chaveSubfuncao = 0, chaveSiopeId = 0, chaveCampo = 0, chaveFonteStn = 0, chaveTipo = 0,
+        chaveTipoZelt = 0;
+    QByteArray ordemSubfuncao;  // WIN1252, trailing blanks dropped
+    bool subfuncaoNula = true;
+};
+
+struct DespesaMemoria::Categoria {
+    db::Value nome, conta;
+    std::optional<QString> contaTexto;
+    int chaveNome = 0, chaveConta = 0;
+    QByteArray ordemConta, ordemNome;
+    bool contaNula = true, nomeNula = true;
+};
+
+// One row of the procedure: its line, its category and its amounts.
+struct DespesaMemoria::Linha {
+    const Ficha *f = nullptr;
+    const Categoria *c = nullptr;
+    db::Value ficha;
+    double dotac = 0, altdo = 0, emp = 0, liq = 0, pag = 0;
+    bool temDotac = false, temAltdo = false, temEmp = false, temLiq = false, temPag = false;
+    bool fichaNula = true;
     qint64 fichaNumero = 0;
 };
 
@@ -118,7 +137,7 @@ bool likeSql(const QString &texto, const QString &padrao)
 
 namespace {
 
-enum Coluna { cFicha, cCatec, cSubfuncao, cNome, cSiopeId, cCampo, cFonteStn, cTipo, cTipoZelt, cConta };
+enum Coluna { cFonteStn, cTipo, cTipoZelt };
 
 std::optional<QString> textoNormal(const db::Value &v)
 {
@@ -137,17 +156,13 @@ void valor(const db::Value &v, double &total, bool &tem)
 DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QString &dtFim,
                                std::optional<qint64> entidade)
 {
-    db::Transaction tr(c, db::TransactionOptions::report());
-    db::Query q(tr, QStringLiteral(
-                        "SELECT A.FICHA, D.CATEC, D.SUBFUNCAO, D.FUNCAO, D.EXTRA, D.EMPRESA, D.SIOPE_ID, D.FONTE_STN, "
-                        "D.TIPO, D.TIPO_ZELT, C.NOME, C.CONTA_SIOPE, M.CAMPO_PLANILHA, A.DOTAC, A.ALTDO, A.EMPATUAL, "
-                        "A.LIQATUAL, A.PAGOATUAL FROM DESPESA_NIVEL('")
-                        + dtIni + QStringLiteral("','") + dtFim
-                        + QStringLiteral("') as A INNER JOIN DESDIS AS D on D.FICHA = A.FICHA INNER JOIN TABCATEC AS C "
-                                         "on C.CATEC = A.CATEC LEFT JOIN SIOPE_TIPO M ON M.SIOPE_ID = D.SIOPE_ID")
-                        + (entidade ? QStringLiteral(" WHERE D.EMPRESA = :EMPRESA") : QString()));
-    if (entidade) q.bind(QStringLiteral("EMPRESA"), db::Value(*entidade));
-    q.execute();
+    // The procedure alone, and its lines, categories and fields read whole and joined
+    // here by their keys: the server's join looked each row's three keys up one by
+    // one. One snapshot, so the four reads see the data as one statement would.
+    db::TransactionOptions opcoes = db::TransactionOptions::report();
+    opcoes.isolation = db::TransactionOptions::Isolation::Snapshot;
+    db::Transaction tr(c, opcoes);
+
     QHash<QString, int> ids;  // every grouping text, numbered once
     auto id = [&ids](const db::Value &v) {
         const QString k = chave(v);
@@ -159,45 +174,124 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
         nula = v.isNull();
         if (!nula) texto = db::toWin1252(semBrancosFinais(v.toString()));
     };
-    while (q.next()) {
-        const auto &r = q.row();
-        Linha l;
-        l.ficha = r[0];
-        l.catec = r[1];
-        l.subfuncao = r[2];
-        l.siopeId = r[6];
-        l.fonteStn = r[7];
-        l.tipo = r[8];
-        l.tipoZelt = r[9];
-        l.nome = r[10];
-        l.conta = r[11];
-        l.campo = r[12];
-        valor(r[13], l.dotac, l.temDotac);
-        valor(r[14], l.altdo, l.temAltdo);
-        valor(r[15], l.emp, l.temEmp);
-        valor(r[16], l.liq, l.temLiq);
-        valor(r[17], l.pag, l.temPag);
-        l.extraN = igual(r[4], QStringLiteral("N")) == Tri::Verdadeiro;
-        l.funcaoTexto = textoNormal(r[3]);
-        l.subfuncaoTexto = textoNormal(r[2]);
-        l.contaTexto = textoNormal(r[11]);
-        l.tipoZeltTexto = textoNormal(r[9]);
-        l.empresaNula = r[5].isNull();
-        if (!l.empresaNula) l.empresa = r[5].toInt64();
-        l.proprio = quint8(proprio(l.fonteStn));
-        l.fundebFO = quint8(fundebFO(l.fonteStn));
-        l.fundebFM = quint8(fundebFM(l.fonteStn));
-        l.salario = quint8(salario(l.fonteStn));
-        const db::Value *colunas[] = {&l.ficha, &l.catec, &l.subfuncao, &l.nome, &l.siopeId,
-                                      &l.campo, &l.fonteStn, &l.tipo, &l.tipoZelt, &l.conta};
-        for (size_t i = 0; i < l.chave.size(); ++i) l.chave[i] = id(*colunas[i]);
-        ordem(l.subfuncao, l.ordemSubfuncao, l.subfuncaoNula);
-        ordem(l.conta, l.ordemConta, l.contaNula);
-        ordem(l.nome, l.ordemNome, l.nomeNula);
-        l.fichaNula = l.ficha.isNull();
-        if (!l.fichaNula) l.fichaNumero = l.ficha.toInt64();
-        m_linhas.push_back(std::move(l));
+
+    // SIOPE_ID is the key of SIOPE_TIPO: at most one field a line.
+    QHash<qint64, db::Value> campos;
+    {
+        db::Query q(tr, QStringLiteral("SELECT SIOPE_ID, CAMPO_PLANILHA FROM SIOPE_TIPO"));
+        q.execute();
+        while (q.next())
+            if (!q.value(0).isNull()) campos.insert(q.value(0).toInt64(), q.value(1));
     }
+
+    // CATEC is the key of TABCATEC; equal texts but for trailing blanks are one key.
+    QHash<QString, int> porCatec;
+    {
+        db::Query q(tr, QStringLiteral("SELECT CATEC, NOME, CONTA_SIOPE FROM TABCATEC"));
+        q.execute();
+        while (q.next()) {
+            if (q.value(0).isNull()) continue;
+            Categoria k;
+            k.nome = q.value(1);
+            k.conta = q.value(2);
+            k.contaTexto = textoNormal(k.conta);
+            k.chaveNome = id(k.nome);
+            k.chaveConta = id(k.conta);
+            ordem(k.conta, k.ordemConta, k.contaNula);
+            ordem(k.nome, k.ordemNome, k.nomeNula);
+            porCatec.insert(semBrancosFinais(q.value(0).toString()), int(m_categorias.size()));
+            m_categorias.push_back(std::move(k));
+        }
+    }
+
+    // FICHA is the key of DESDIS.
+    QHash<qint64, int> porFicha;
+    QHash<QString, std::array<quint8, 4>> condicoesFonte;  // by FONTE_STN: Tri of each source condition
+    {
+        db::Query q(tr, QStringLiteral("SELECT FICHA, CATEC, SUBFUNCAO, FUNCAO, EXTRA, EMPRESA, SIOPE_ID, FONTE_STN, TIPO, "
+                                       "TIPO_ZELT FROM DESDIS")
+                            + (entidade ? QStringLiteral(" WHERE EMPRESA = :EMPRESA") : QString()));
+        if (entidade) q.bind(QStringLiteral("EMPRESA"), db::Value(*entidade));
+        q.execute();
+        while (q.next()) {
+            if (q.value(0).isNull()) continue;
+            Ficha &f = m_fichas.emplace_back();
+            f.catec = q.value(1);
+            f.subfuncao = q.value(2);
+            f.siopeId = q.value(6);
+            f.fonteStn = q.value(7);
+            f.tipo = q.value(8);
+            f.tipoZelt = q.value(9);
+            if (!f.siopeId.isNull()) f.campo = campos.value(f.siopeId.toInt64());
+            f.extraN = igual(q.value(4), QStringLiteral("N")) == Tri::Verdadeiro;
+            f.funcaoTexto = textoNormal(q.value(3));
+            f.subfuncaoTexto = textoNormal(f.subfuncao);
+            f.tipoZeltTexto = textoNormal(f.tipoZelt);
+            f.empresaNula = q.value(5).isNull();
+            if (!f.empresaNula) f.empresa = q.value(5).toInt64();
+            // Few sources, many lines: each source's conditions are worked out once.
+            std::array<quint8, 4> fc;
+            const auto conhecida = f.fonteStn.isNull() ? condicoesFonte.cend() : condicoesFonte.constFind(f.fonteStn.toString());
+            if (conhecida != condicoesFonte.cend()) {
+                fc = conhecida.value();
+            } else {
+                fc = {quint8(proprio(f.fonteStn)), quint8(fundebFO(f.fonteStn)), quint8(fundebFM(f.fonteStn)),
+                      quint8(salario(f.fonteStn))};
+                if (!f.fonteStn.isNull()) condicoesFonte.insert(f.fonteStn.toString(), fc);
+            }
+            f.proprio = fc[0];
+            f.fundebFO = fc[1];
+            f.fundebFM = fc[2];
+            f.salario = fc[3];
+            f.id = int(m_fichas.size()) - 1;
+            f.chaveCatec = id(f.catec);
+            f.chaveSubfuncao = id(f.subfuncao);
+            f.chaveSiopeId = id(f.siopeId);
+            f.chaveCampo = id(f.campo);
+            f.chaveFonteStn = id(f.fonteStn);
+            f.chaveTipo = id(f.tipo);
+            f.chaveTipoZelt = id(f.tipoZelt);
+            ordem(f.subfuncao, f.ordemSubfuncao, f.subfuncaoNula);
+            porFicha.insert(q.value(0).toInt64(), f.id);
+        }
+    }
+
+    // The procedure's rows in the order it gives them, as the join kept them; a row
+    // whose line or category is missing (or of another entity) is left out, as the
+    // inner joins left it out.
+    db::Query q(tr, QStringLiteral("SELECT A.FICHA, A.CATEC, A.DOTAC, A.ALTDO, A.EMPATUAL, A.LIQATUAL, A.PAGOATUAL FROM "
+                                   "DESPESA_NIVEL('")
+                        + dtIni + QStringLiteral("','") + dtFim + QStringLiteral("') as A"));
+    q.execute();
+    m_linhas.reserve(m_fichas.size());  // about one row a line
+    QString catecAnterior;
+    int categoriaAnterior = -1;
+    while (q.next()) {
+        const db::Value &ficha = q.value(0);
+        const db::Value &catec = q.value(1);
+        if (ficha.isNull() || catec.isNull()) continue;
+        const auto f = porFicha.constFind(ficha.toInt64());
+        if (f == porFicha.cend()) continue;
+        const QString k = semBrancosFinais(catec.toString());
+        if (categoriaAnterior < 0 || k != catecAnterior) {
+            const auto it = porCatec.constFind(k);
+            catecAnterior = k;
+            categoriaAnterior = it == porCatec.cend() ? -1 : it.value();
+        }
+        if (categoriaAnterior < 0) continue;
+        Linha &l = m_linhas.emplace_back();
+        l.f = &m_fichas[size_t(f.value())];
+        l.c = &m_categorias[size_t(categoriaAnterior)];
+        l.ficha = ficha;
+        valor(q.value(2), l.dotac, l.temDotac);
+        valor(q.value(3), l.altdo, l.temAltdo);
+        valor(q.value(4), l.emp, l.temEmp);
+        valor(q.value(5), l.liq, l.temLiq);
+        valor(q.value(6), l.pag, l.temPag);
+        l.fichaNula = false;
+        l.fichaNumero = ficha.toInt64();
+    }
+    q.close();
     tr.commit();
 
     // Every statement asks for extra = 'N' and one function; most for a subfunction
@@ -206,9 +300,10 @@ DespesaMemoria::DespesaMemoria(db::Connection &c, const QString &dtIni, const QS
     // order the sums are made in.
     for (int i = 0; i < int(m_linhas.size()); ++i) {
         const Linha &l = m_linhas[size_t(i)];
-        if (!l.extraN || !l.funcaoTexto) continue;
-        if (l.subfuncaoTexto) m_porSubfuncao[*l.funcaoTexto][*l.subfuncaoTexto].push_back(i);
-        if (l.contaTexto) m_porConta[*l.contaTexto].push_back(i);
+        if (!l.f->extraN || !l.f->funcaoTexto) continue;
+        if (!l.f->subfuncaoTexto) continue;
+        m_porSubfuncao[*l.f->funcaoTexto][*l.f->subfuncaoTexto].push_back(i);
+        if (l.c->contaTexto) m_porConta[*l.c->contaTexto][*l.f->funcaoTexto][*l.f->subfuncaoTexto].push_back(i);
     }
 }
 
@@ -244,16 +339,18 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
 
     // The candidate rows: one account's, or those of each subfunction asked for.
     std::vector<const std::vector<int> *> listas;
+    QHash<QString, std::vector<int>> porSubfuncao;  // shares the index's lists
     if (s.conta) {
+        // A group takes rows of one subfunction only, so reading the account's rows
+        // subfunction by subfunction adds each group's rows in the same order.
         const auto it = m_porConta.constFind(semBrancosFinais(*s.conta));
-        if (it != m_porConta.cend()) listas.push_back(&it.value());
+        if (it != m_porConta.cend()) porSubfuncao = it.value().value(funcao);
     } else {
-        const auto f = m_porSubfuncao.constFind(funcao);
-        if (f != m_porSubfuncao.cend())
-            for (const QString &sub : subfuncoes) {
-                const auto it = f.value().constFind(sub);
-                if (it != f.value().cend()) listas.push_back(&it.value());
-            }
+        porSubfuncao = m_porSubfuncao.value(funcao);
+    }
+    for (const QString &sub : subfuncoes) {
+        const auto it = porSubfuncao.constFind(sub);
+        if (it != porSubfuncao.cend()) listas.push_back(&it.value());
     }
 
     struct Grupo {
@@ -275,19 +372,19 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
     for (const std::vector<int> *lista : listas) {
         for (const int i : *lista) {
             const Linha &l = m_linhas[size_t(i)];
-            if (l.funcaoTexto != funcao) continue;
-            if (!l.subfuncaoTexto || !subfuncoes.contains(*l.subfuncaoTexto)) continue;
-            if (!s.listaTipos.isEmpty() && (!l.tipoZeltTexto || !tipos.contains(*l.tipoZeltTexto))) continue;
-            if (!s.entidade.isEmpty() && (l.empresaNula || l.empresa != entidade)) continue;
+            const Ficha &f = *l.f;
+            // The function and subfunction are those of the list.
+            if (!s.listaTipos.isEmpty() && (!f.tipoZeltTexto || !tipos.contains(*f.tipoZeltTexto))) continue;
+            if (!s.entidade.isEmpty() && (f.empresaNula || f.empresa != entidade)) continue;
             Tri fonte = Tri::Verdadeiro;
             switch (s.fontes) {
-            case F::Proprio: fonte = Tri(l.proprio); break;
-            case F::Fundeb: fonte = ou(Tri(l.fundebFO), Tri(l.fundebFM)); break;
-            case F::Salario: fonte = Tri(l.salario); break;
-            case F::SoFO: fonte = Tri(l.fundebFO); break;
-            case F::SoFM: fonte = Tri(l.fundebFM); break;
+            case F::Proprio: fonte = Tri(f.proprio); break;
+            case F::Fundeb: fonte = ou(Tri(f.fundebFO), Tri(f.fundebFM)); break;
+            case F::Salario: fonte = Tri(f.salario); break;
+            case F::SoFO: fonte = Tri(f.fundebFO); break;
+            case F::SoFM: fonte = Tri(f.fundebFM); break;
             case F::Vinculada: {
-                const Tri partes[] = {nao(Tri(l.proprio)), nao(Tri(l.fundebFO)), nao(Tri(l.fundebFM)), nao(Tri(l.salario))};
+                const Tri partes[] = {nao(Tri(f.proprio)), nao(Tri(f.fundebFO)), nao(Tri(f.fundebFM)), nao(Tri(f.salario))};
                 for (Tri t : partes)
                     if (t != Tri::Verdadeiro) fonte = t == Tri::Falso ? Tri::Falso : (fonte == Tri::Falso ? fonte : t);
                 break;
@@ -295,11 +392,12 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
             }
             if (fonte != Tri::Verdadeiro) continue;
 
-            const std::array<int, 8> k = {l.chave[cFicha], l.chave[cCatec],  l.chave[cSubfuncao],     l.chave[cNome],
-                                          l.chave[cSiopeId], l.chave[cCampo], l.chave[size_t(coluna7)], l.chave[cConta]};
+            const int chave7 = coluna7 == cFonteStn ? f.chaveFonteStn : coluna7 == cTipo ? f.chaveTipo : f.chaveTipoZelt;
+            const std::array<int, 8> k = {f.id,           f.chaveCatec, f.chaveSubfuncao, l.c->chaveNome,
+                                          f.chaveSiopeId, f.chaveCampo, chave7,           l.c->chaveConta};
             auto it = grupos.find(k);
             if (it == grupos.end()) {
-                const db::Value *c7 = coluna7 == cFonteStn ? &l.fonteStn : coluna7 == cTipo ? &l.tipo : &l.tipoZelt;
+                const db::Value *c7 = coluna7 == cFonteStn ? &f.fonteStn : coluna7 == cTipo ? &f.tipo : &f.tipoZelt;
                 it = grupos.emplace(k, Grupo{&l, c7}).first;
             }
             Grupo &g = it->second;
@@ -319,11 +417,11 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
     // order is total and both paths see the same sequence.
     std::sort(ordem.begin(), ordem.end(), [](const Grupo *a, const Grupo *b) {
         const Linha &x = *a->primeira, &y = *b->primeira;
-        int c = comparaOrdem(x.ordemSubfuncao, x.subfuncaoNula, y.ordemSubfuncao, y.subfuncaoNula);
-        if (c == 0) c = comparaOrdem(x.ordemConta, x.contaNula, y.ordemConta, y.contaNula);
+        int c = comparaOrdem(x.f->ordemSubfuncao, x.f->subfuncaoNula, y.f->ordemSubfuncao, y.f->subfuncaoNula);
+        if (c == 0) c = comparaOrdem(x.c->ordemConta, x.c->contaNula, y.c->ordemConta, y.c->contaNula);
         if (c == 0 && (x.fichaNula || y.fichaNula)) c = x.fichaNula == y.fichaNula ? 0 : (x.fichaNula ? -1 : 1);
         else if (c == 0) c = x.fichaNumero < y.fichaNumero ? -1 : (x.fichaNumero > y.fichaNumero ? 1 : 0);
-        if (c == 0) c = comparaOrdem(x.ordemNome, x.nomeNula, y.ordemNome, y.nomeNula);
+        if (c == 0) c = comparaOrdem(x.c->ordemNome, x.c->nomeNula, y.c->ordemNome, y.c->nomeNula);
         return c < 0;
     });
 
@@ -346,7 +444,7 @@ std::unique_ptr<mem::Table> DespesaMemoria::seleciona(const SelecaoDespesa &s) c
         db::Value dot;
         if (s.soDotacao) dot = g->temDotac ? db::Value(g->dotac) : db::Value();
         else dot = (g->temDotac && g->temAltdo) ? db::Value(g->dotac + g->altdo) : db::Value();
-        std::vector<db::Value> v = {l.ficha, l.catec, l.subfuncao, l.nome, l.siopeId, l.campo, *g->coluna7, l.conta, dot};
+        std::vector<db::Value> v = {l.ficha, l.f->catec, l.f->subfuncao, l.c->nome, l.f->siopeId, l.f->campo, *g->coluna7, l.c->conta, dot};
         if (!s.soDotacao) {
             v.push_back(g->temEmp ? db::Value(g->emp) : db::Value());
             v.push_back(g->temLiq ? db::Value(g->liq) : db::Value());

@@ -51,13 +51,17 @@ public:
     std::unique_ptr<mem::Table> seleciona(const SelecaoDespesa &s) const;
     int linhas() const;
 
+    struct Ficha;
+    struct Categoria;
     struct Linha;
 
 private:
-    std::deque<Linha> m_linhas;  // grows without moving the rows already read
-    // Row numbers by function and subfunction, and by account.
+    std::deque<Ficha> m_fichas;          // the lines read, by position (grow without moving)
+    std::deque<Categoria> m_categorias;  // the categories read, by position
+    std::vector<Linha> m_linhas;          // the procedure's rows kept, pointing into the two above
+    // Row numbers by function and subfunction, and by account, function and subfunction.
     QHash<QString, QHash<QString, std::vector<int>>> m_porSubfuncao;
-    QHash<QString, std::vector<int>> m_porConta;
+    QHash<QString, QHash<QString, QHash<QString, std::vector<int>>>> m_porConta;
 };
 
 // SQL LIKE with "_" and "%", exact characters.

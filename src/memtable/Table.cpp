@@ -702,13 +702,14 @@ bool Table::viewLess(int a, int b) const
 
 int Table::placeInView(size_t idx)
 {
-    m_indexes.clear();
     if (m_viewDirty) {
+        m_indexes.clear();
         notify(Change::Reset);
         return rowOfRecord(m_records[idx].id);
     }
     const Record &r = m_records[idx];
     if (m_filtered && m_filterExpr && !m_filterExpr->matches(r.values)) {
+        m_indexes.clear();
         notify(Change::Reset);
         return -1;
     }
@@ -717,7 +718,19 @@ int Table::placeInView(size_t idx)
                                     : std::upper_bound(m_view.begin(), m_view.end(), int(idx),
                                                        [this](int a, int b) { return viewLess(a, b); });
     const int row = int(it - m_view.begin());
+    const bool atEnd = it == m_view.end();
     m_view.insert(it, int(idx));
+    if (atEnd) {
+        // Every earlier row keeps its number: a built index only gains the new key,
+        // unless an earlier row holds it already (the first row found wins).
+        for (LookupIndex &index : m_indexes) {
+            if (index.rows.isEmpty()) continue;
+            const QString key = keyText(r.values, index.fields);
+            if (!index.rows.contains(key)) index.rows.insert(key, row);
+        }
+    } else {
+        m_indexes.clear();
+    }
     notify(Change::Reset);
     return row;
 }
@@ -871,7 +884,10 @@ void Table::setValue(int row, int field, const Value &v)
     if (reshapes) {
         invalidate();
     } else {
-        m_indexes.clear();
+        for (auto it = m_indexes.begin(); it != m_indexes.end();) {
+            if (std::find(it->fields.begin(), it->fields.end(), field) != it->fields.end()) it = m_indexes.erase(it);
+            else ++it;
+        }
         notify(Change::RowValues, row);
     }
 }
@@ -946,13 +962,14 @@ int Table::find(const QString &fields, const QList<Value> &values) const
             && probe[size_t(idx[i])].toString().size() != values[qsizetype(i)].toString().size())
             return -1;
     const int n = rowCount();
-    QHash<QString, int> &index = m_indexes[fields.toUpper()];
-    if (index.isEmpty() && n > 0) {
-        index.reserve(n);
+    LookupIndex &index = m_indexes[fields.toUpper()];
+    if (index.rows.isEmpty() && n > 0) {
+        index.fields = idx;
+        index.rows.reserve(n);
         for (int row = n - 1; row >= 0; --row)
-            index.insert(keyText(m_records[size_t(m_view[size_t(row)])].values, idx), row);
+            index.rows.insert(keyText(m_records[size_t(m_view[size_t(row)])].values, idx), row);
     }
-    return index.value(keyText(probe, idx), -1);
+    return index.rows.value(keyText(probe, idx), -1);
 }
 
 // --- change log

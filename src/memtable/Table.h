@@ -265,7 +265,13 @@ private:
 
     mutable std::vector<int> m_view;  // record indices
     mutable bool m_viewDirty = true;
-    mutable QHash<QString, QHash<QString, int>> m_indexes;  // lookup indices by field list
+    // Lookup indices by field list: key text -> first row holding it. Appending at
+    // the end of the view extends them; an edit drops only those on the edited field.
+    struct LookupIndex {
+        std::vector<int> fields;
+        QHash<QString, int> rows;
+    };
+    mutable QHash<QString, LookupIndex> m_indexes;
 
     QList<QPair<int, Listener>> m_listeners;
     int m_lastListener = 0;

@@ -218,6 +218,38 @@ TEST(MemTableLookup, ExactMatchOnOneOrSeveralFields)
     EXPECT_EQ(t.find(QStringLiteral("FICHA"), Value(2)), 1);
 }
 
+TEST(MemTableLookup, IndexFollowsAppendsAndEditsAsARebuildWould)
+{
+    Table t;
+    t.addField(FieldDef::text(QStringLiteral("PLANILHA"), 6));
+    t.addField(FieldDef::text(QStringLiteral("CODIGO"), 20));
+    t.addField(FieldDef::of(QStringLiteral("VALOR"), FieldType::Float8));
+    t.open();
+    auto add = [&](const char *p, const char *c) {
+        return t.appendRow({{QStringLiteral("PLANILHA"), Value(p)}, {QStringLiteral("CODIGO"), Value(c)}});
+    };
+    const QString par = QStringLiteral("PLANILHA;CODIGO"), codigo = QStringLiteral("CODIGO");
+    add("7", "331");
+    EXPECT_EQ(t.find(par, {Value("7"), Value("331")}), 0);
+    EXPECT_EQ(t.find(codigo, Value("331")), 0);
+    add("8", "331");  // at the end: the built indices gain it, the first row still wins
+    EXPECT_EQ(t.find(codigo, Value("331")), 0);
+    EXPECT_EQ(t.find(par, {Value("8"), Value("331")}), 1);
+    EXPECT_EQ(t.find(par, {Value("9"), Value("331")}), -1);
+    t.setValue(1, QStringLiteral("VALOR"), Value(2.5));  // no index uses it
+    EXPECT_EQ(t.find(par, {Value("8"), Value("331")}), 1);
+    t.setValue(0, QStringLiteral("CODIGO"), Value("332"));  // both indices use it
+    EXPECT_EQ(t.find(codigo, Value("331")), 1);
+    EXPECT_EQ(t.find(par, {Value("7"), Value("332")}), 0);
+    EXPECT_EQ(t.find(par, {Value("7"), Value("331")}), -1);
+    t.setOrder(QStringLiteral("PLANILHA"));
+    EXPECT_EQ(t.find(codigo, Value("331")), 1);
+    add("0", "331");  // first in the order: every later row moves down
+    EXPECT_EQ(t.find(codigo, Value("331")), 0);
+    EXPECT_EQ(t.find(par, {Value("8"), Value("331")}), 2);
+    EXPECT_EQ(t.find(par, {Value("7"), Value("332")}), 1);
+}
+
 TEST(MemTableChanges, TrackInsertModifyDeleteMergeAndCancel)
 {
     Table t;
