@@ -132,7 +132,10 @@ int main(int argc, char **argv)
             ResultadoDespesa r;
             executaDespesa(c, plano, r);
             const double consulta = ms(t);
-            if (p.isSet(QStringLiteral("despeja"))) despeja(r.query2, p.value(QStringLiteral("despeja")) + QStringLiteral("-despesa.txt"));
+            if (p.isSet(QStringLiteral("despeja"))) {  // not timed
+                despeja(r.query2, p.value(QStringLiteral("despeja")) + QStringLiteral("-despesa.txt"));
+                t.restart();
+            }
             const Cabecalho cab = cabecalhoDespesa(c, plano, cfg.RetornaCaminho(QStringLiteral("D")));
             const double buscas = ms(t);
             const rep::Document doc = montaDespesa(plano, r, cab);
@@ -173,7 +176,10 @@ int main(int argc, char **argv)
         ResultadoReceita r;
         executaReceita(c, plano, r);
         const double consulta = ms(t);
-        if (p.isSet(QStringLiteral("despeja"))) despeja(r.query2, p.value(QStringLiteral("despeja")) + QStringLiteral("-receita.txt"));
+        if (p.isSet(QStringLiteral("despeja"))) {  // not timed
+            despeja(r.query2, p.value(QStringLiteral("despeja")) + QStringLiteral("-receita.txt"));
+            t.restart();
+        }
         const Cabecalho cab = cabecalhoReceita(c, plano, cfg.RetornaCaminho(QStringLiteral("D")));
         const double buscas = ms(t);
         const rep::Document doc = montaReceita(plano, r, cab);

@@ -327,9 +327,11 @@ void Table::loadFromQuery(db::Query &query, const std::vector<FieldDef> &extras,
 namespace {
 
 // A group's key: per key column a tag (0 NULL, 1 text, 2 number-like) and what the
-// database compares. Texts lose their trailing blanks (equal under pad-space
-// comparison); numbers, dates and times become 8 big-endian bytes that sort as
-// their values do.
+// database compares, so that two keys compare with memcmp as the database orders its
+// groups. Texts lose their trailing blanks (equal under pad-space comparison) and end
+// with 00 00, a 00 byte inside them written 00 FF: a text sorts before any longer one
+// it begins, as the server's zero-filled sort keys do. Numbers, dates and times
+// become 8 big-endian bytes that sort as their values do.
 void putKeyPart(QByteArray &key, const db::Query &q, int c)
 {
     if (q.isNull(c)) {
@@ -338,10 +340,17 @@ void putKeyPart(QByteArray &key, const db::Query &q, int c)
     }
     auto putText = [&](const char *data, qsizetype n) {
         while (n > 0 && data[n - 1] == ' ') --n;
-        const quint32 len = quint32(n);
         key += '\1';
-        key.append(reinterpret_cast<const char *>(&len), sizeof len);
-        key.append(data, n);
+        const size_t len = size_t(std::max<qsizetype>(n, 0));
+        if (!std::memchr(data, 0, len)) {
+            key.append(data, n);
+        } else {
+            for (qsizetype i = 0; i < n; ++i) {
+                key += data[i];
+                if (data[i] == '\0') key += char(0xFF);
+            }
+        }
+        key.append("\0\0", 2);
     };
     QByteArrayView b;
     bool utf8 = false;
@@ -379,29 +388,6 @@ void putKeyPart(QByteArray &key, const db::Query &q, int c)
     }
     key += '\2';
     for (int i = 7; i >= 0; --i) key += char(uchar(w >> (8 * i)));
-}
-
-// Orders one part of two keys of the same columns, both starting at `at`, as the
-// database orders its groups: NULL first, texts by their bytes without trailing
-// blanks (a shorter text first: the server's sort keys are filled with zeros), the
-// rest by value.
-int comparePart(const QByteArray &a, const QByteArray &b, qsizetype at)
-{
-    const auto *p = reinterpret_cast<const uchar *>(a.constData()) + at;
-    const auto *q = reinterpret_cast<const uchar *>(b.constData()) + at;
-    if (*p != *q) return *p < *q ? -1 : 1;
-    const uchar tag = *p++;
-    ++q;
-    if (tag == 0) return 0;
-    if (tag == 2) return std::memcmp(p, q, 8);
-    quint32 na = 0, nb = 0;
-    std::memcpy(&na, p, 4);
-    std::memcpy(&nb, q, 4);
-    p += 4;
-    q += 4;
-    const int c = std::memcmp(p, q, std::min(na, nb));
-    if (c != 0) return c;
-    return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
 // A running SUM: NULLs skipped, NULL when the group had no value; exact numbers stay
@@ -488,15 +474,9 @@ void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const
     Cells::Builder builder;
     QByteArray key;
     key.reserve(1024);
-    const size_t partes = g.keys.size();
-    std::vector<quint32> inicio;  // where each part of each group's key starts
     while (query.next()) {
         key.truncate(0);
-        const size_t antes = inicio.size();
-        for (int c : g.keys) {
-            inicio.push_back(quint32(key.size()));
-            putKeyPart(key, query, c);
-        }
+        for (int c : g.keys) putKeyPart(key, query, c);
         auto it = porChave.constFind(key);
         if (it == porChave.constEnd()) {
             Grupo gr;
@@ -510,25 +490,16 @@ void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const
             gr.somas.resize(g.sums.size());
             it = porChave.insert(gr.key, int(grupos.size()));
             grupos.push_back(std::move(gr));
-        } else {
-            inicio.resize(antes);  // a known group: its parts are kept already
         }
         Grupo &gr = grupos[size_t(*it)];
         for (size_t k = 0; k < g.sums.size(); ++k) gr.somas[k].add(query.value(g.sums[k]));
     }
     std::vector<int> ordem(grupos.size());
     for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = int(i);
-    // Two distinct keys of one layout agree byte for byte up to the part that tells
-    // them apart: only that part needs comparing by its kind.
     std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
         const QByteArray &x = grupos[size_t(a)].key, &y = grupos[size_t(b)].key;
-        const qsizetype m = std::min(x.size(), y.size());
-        const auto d = std::mismatch(x.constData(), x.constData() + m, y.constData());
-        if (d.first == x.constData() + m) return x.size() < y.size();
-        const quint32 pos = quint32(d.first - x.constData());
-        const quint32 *ini = inicio.data() + size_t(a) * partes;
-        const quint32 at = *(std::upper_bound(ini, ini + partes, pos) - 1);
-        return comparePart(x, y, at) < 0;
+        const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
+        return c != 0 ? c < 0 : x.size() < y.size();
     });
     std::vector<Record> records;
     records.reserve(grupos.size());
