@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace mem {
 
@@ -495,7 +496,7 @@ void Table::loadGroupedFromQuery(db::Query &query, const db::Query &shape, const
         for (size_t k = 0; k < g.sums.size(); ++k) gr.somas[k].add(query.value(g.sums[k]));
     }
     std::vector<int> ordem(grupos.size());
-    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = int(i);
+    std::iota(ordem.begin(), ordem.end(), 0);
     std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
         const QByteArray &x = grupos[size_t(a)].key, &y = grupos[size_t(b)].key;
         const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));

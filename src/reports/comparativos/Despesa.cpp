@@ -266,11 +266,10 @@ std::optional<Recusa> preparaDespesa(shell::Tdm &dm, shell::IUserInterface &ui, 
     }
     if (auto r = condicoesDespesa(o, padronizado, p.condicoes)) return r;
 
-    p.sql = textos::kSelectDespesa + QStringLiteral("FROM despesa_nivel(:DTI, :DTF) A ") + textos::kJuncoesDespesa.join(QString()) + p.condicoes.where() + u' '
-            + QStringLiteral("GROUP BY ") + textos::kAgrupamentoDespesa.join(QString());
+    const QString origem = QStringLiteral("FROM despesa_nivel(:DTI, :DTF) A ") + textos::kJuncoesDespesa.join(QString()) + p.condicoes.where();
+    p.sql = textos::kSelectDespesa + origem + u' ' + QStringLiteral("GROUP BY ") + textos::kAgrupamentoDespesa.join(QString());
     // The select part without its SUMs gives the rows the groups are made of.
-    p.sqlLinhas = QString(textos::kSelectDespesa).replace(QStringLiteral("SUM(A."), QStringLiteral("(A.")) + QStringLiteral("FROM despesa_nivel(:DTI, :DTF) A ")
-                  + textos::kJuncoesDespesa.join(QString()) + p.condicoes.where();
+    p.sqlLinhas = QString(textos::kSelectDespesa).replace(QStringLiteral("SUM(A."), QStringLiteral("(A.")) + origem;
     p.params = p.condicoes.parametros();
     p.params.append({QStringLiteral("DTI"), p.inicio});
     p.params.append({QStringLiteral("DTF"), p.fim});
@@ -297,10 +296,6 @@ QHash<QString, QString> nomes(db::Transaction &tr, const QString &sql, const QSt
     }
     return h;
 }
-
-}  // namespace
-
-namespace {
 
 // The result set's columns the computed fields read.
 struct Colunas {
