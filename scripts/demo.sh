@@ -12,7 +12,7 @@ inst=$demo/ZELT_8
 if [[ -x $build/src/cli/siope-cli ]]; then
   out=$demo/SIOPE_6_BIMESTRE_2019.csv
   "$build/src/cli/siope-cli" gerar --instalacao "$inst" --usuario MASTER --codigo 0001 \
-      --bimestre 6 --saida "$out" --idioma pt_BR --nao-importadas sim --relatorios "$demo/relatorios"
+      --bimestre 6 --saida "$out" --nao-importadas sim --relatorios "$demo/relatorios"
   echo "CSV: $out"
   echo "Arquivos intermediários: $inst/CIDADES/VILA_SERENA/ARQ2019/"
   echo "Relatórios (PDF): $demo/relatorios/"

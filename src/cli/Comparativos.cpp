@@ -116,6 +116,8 @@ int executa(const std::function<int()> &corpo)
 {
     try {
         return corpo();
+    } catch (const shell::InstalacaoEmUso &) {
+        return 3;  // the message has been shown
     } catch (...) {
         const auto saida = shell::paraLinhaComando(shell::traduzErro(shell::classificaErro(std::current_exception())));
         if (!saida.texto.isEmpty()) falha(saida.texto);
@@ -131,9 +133,9 @@ bool saidas(const QCommandLineParser &p)
 // Reads the flags (the report's own added to `p` already) and the options both
 // reports take; the exit status when the flags are refused.
 template <class Opcoes>
-std::optional<int> leOpcoesComuns(QCommandLineParser &p, const QStringList &args, Opcoes &o)
+std::optional<int> leOpcoesComuns(QCommandLineParser &p, const QStringList &args, const QString &verbo, Opcoes &o)
 {
-    p.process(args);
+    if (const auto fim = leOpcoes(p, args, verbo)) return fim;
     if (!saidas(p)) return falha(QStringLiteral("Informe --pdf, --xlsx ou --csv."), 2);
     QString e;
     if (!escopoDe(p, o.escopo, e)) return falha(e, 2);
@@ -198,7 +200,7 @@ int comparativoDespesa(const QStringList &args)
     p.addOption({QStringLiteral("pre-escola"), QStringLiteral("Só fichas de pré-escola.")});
     p.addOption({QStringLiteral("filtro-padronizado"), QStringLiteral("Filtro padronizado pelo nome (repetível)."), QStringLiteral("nome")});
     OpcoesDespesa o;
-    if (const auto saida = leOpcoesComuns(p, args, o)) return *saida;
+    if (const auto saida = leOpcoesComuns(p, args, QStringLiteral("despesa"), o)) return *saida;
     o.niveis = p.values(QStringLiteral("nivel"));
     if (o.niveis.size() > NiveisAgrupamento::kNiveis) return falha(QStringLiteral("No máximo 12 agrupamentos."), 2);
     for (const QString &n : o.niveis)
@@ -246,7 +248,7 @@ int comparativoReceita(const QStringList &args)
                                 "FONINDUSO, FONGRUPO, FONCODIGO, FONTE_STN."));
     p.addOption({QStringLiteral("codigo-receita"), QStringLiteral("Início do código da receita."), QStringLiteral("codigo")});
     OpcoesReceita o;
-    if (const auto saida = leOpcoesComuns(p, args, o)) return *saida;
+    if (const auto saida = leOpcoesComuns(p, args, QStringLiteral("receita"), o)) return *saida;
     for (const QString &n : p.values(QStringLiteral("nivel"))) {
         const int i = entradasReceita().indexOf(n.toUpper());
         if (i < 0) return falha(QStringLiteral("Nível desconhecido: ") + n, 2);

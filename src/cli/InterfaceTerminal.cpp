@@ -2,6 +2,8 @@
 
 #include "Seguranca.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <poll.h>
@@ -21,6 +23,34 @@ QTextStream &erro()
 }
 
 bool entradaEhTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::optional<int> leOpcoes(QCommandLineParser &p, const QStringList &args, const QString &verbo)
+{
+    const bool ok = p.parse(args);
+    // Qt's usage line names the program as it was typed; ours names the verb too.
+    QString ajuda = p.helpText();
+    const QString programa = args.isEmpty() ? QString() : args.first();
+    if (!programa.isEmpty()) {
+        const qsizetype i = ajuda.indexOf(programa);
+        if (i >= 0 && i < ajuda.indexOf(u'\n')) ajuda.replace(i, programa.size(), QStringLiteral("siope-cli ") + verbo);
+    }
+    if (ok && (p.isSet(QStringLiteral("help")) || p.isSet(QStringLiteral("help-all")))) {
+        QFile out;
+        out.open(stdout, QIODevice::WriteOnly);
+        out.write(ajuda.toLocal8Bit());
+        return 0;
+    }
+    if (ok) return std::nullopt;
+    QString motivo = p.errorText();
+    if (!p.unknownOptionNames().isEmpty()) {
+        QStringList nomes;
+        for (const QString &n : p.unknownOptionNames()) nomes << QString(n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        motivo = QStringLiteral("opção desconhecida: ") + nomes.join(QStringLiteral(", "));
+    }
+    erro() << "siope-cli " << verbo << ": " << motivo << "\n\n" << ajuda;
+    erro().flush();
+    return 2;
+}
 
 namespace {
 

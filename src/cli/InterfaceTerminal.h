@@ -9,6 +9,10 @@
 
 #include <QTextStream>
 
+#include <optional>
+
+class QCommandLineParser;
+
 namespace cli {
 
 enum class Resposta { Sim, Nao, Perguntar };
@@ -47,5 +51,10 @@ private:
 // Standard error, in the user's encoding.
 QTextStream &erro();
 bool entradaEhTerminal();
+
+// Reads a verb's options. --help prints exactly the options the verb takes and ends
+// the run with 0; an unknown or malformed option prints why and the verb's usage and
+// ends it with 2, the status scripts are told a wrong option gives.
+std::optional<int> leOpcoes(QCommandLineParser &p, const QStringList &args, const QString &verbo);
 
 }  // namespace cli

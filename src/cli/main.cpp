@@ -34,7 +34,9 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include <atomic>
 #include <cstdio>
@@ -81,7 +83,7 @@ int gerar(QGuiApplication &app, const QStringList &args)
                  QStringLiteral("Separador decimal dos valores no CSV: \",\" ou \".\" (padrão: a chave SEPARADOR_DECIMAL da "
                                 "seção SIOPE do ZELT.INI, senão \",\")."),
                  QStringLiteral("c")});
-    p.process(args);
+    if (const auto fim = cli::leOpcoes(p, args, QStringLiteral("gerar"))) return *fim;
 
     const QString bimestre = p.value(QStringLiteral("bimestre"));
     const int b = bimestre.toInt();
@@ -195,6 +197,8 @@ int gerar(QGuiApplication &app, const QStringList &args)
         if (const int s = generation::sinais::recebido()) return 128 + s;
         if (gerador.recusadaPorOutraGeracao()) return 3;
         return ok ? 0 : 1;
+    } catch (const shell::InstalacaoEmUso &) {
+        return 3;  // the message has been shown
     } catch (const generation::GeracaoInterrompida &e) {
         return falha(QStringLiteral("Geração interrompida: o arquivo anterior foi mantido sem alterações."), 128 + e.sinal());
     } catch (...) {
@@ -214,7 +218,7 @@ int pacote(const QStringList &args)
     p.addHelpOption();
     p.addOption({QStringLiteral("csv"), QStringLiteral("Saída separada por \";\", com cabeçalho.")});
     p.addPositionalArgument(QStringLiteral("arquivo"), QStringLiteral("Arquivo XML."));
-    p.process(args);
+    if (const auto fim = cli::leOpcoes(p, args, QStringLiteral("pacote"))) return *fim;
     if (p.positionalArguments().size() != 1) return falha(QStringLiteral("Informe um arquivo."), 2);
     QFile f;
     f.open(stdout, QIODevice::WriteOnly);
@@ -248,7 +252,7 @@ int conferir(const QStringList &args)
     p.addOption({QStringLiteral("tabdef"), QStringLiteral("Pasta dos leiautes SIOPE_RECEITA_2016.XML e SIOPE_DESPESA_2017.XML."),
                  QStringLiteral("pasta")});
     p.addPositionalArgument(QStringLiteral("arquivo"), QStringLiteral("Arquivo CSV a conferir."));
-    p.process(args);
+    if (const auto fim = cli::leOpcoes(p, args, QStringLiteral("conferir"))) return *fim;
     if (p.positionalArguments().size() != 1) return falha(QStringLiteral("Informe um arquivo CSV."), 2);
 
     QString tabdef = p.value(QStringLiteral("tabdef"));
@@ -282,6 +286,11 @@ int main(int argc, char **argv)
     // Created first: it adopts the user's locale, which the client needs for paths.
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("siope-cli"));
+    // Qt's own words in the options' help ("Uso:", "Opções:") in Portuguese, as in the windows.
+    QTranslator qt;
+    if (qt.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qt);
     QStringList args = app.arguments();
     const QString verbo = args.size() > 1 ? args[1] : QString();
     if (verbo == u"gerar" || verbo == u"pacote" || verbo == u"conferir" || verbo == u"despesa" || verbo == u"receita")

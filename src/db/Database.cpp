@@ -6,6 +6,7 @@
 #include <ibase.h>
 #include <iberror.h>
 
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <atomic>
@@ -23,7 +24,16 @@ namespace {
 
 IMaster *master()
 {
-    static IMaster *m = fb_get_master_interface();
+    static IMaster *m = [] {
+        // The engine reads its configuration from FIREBIRD's folder. Unless the user
+        // names one, it is the build's own, where embedded databases are shared
+        // between processes (the system's opens a file for one process only).
+#ifdef SIOPE_FIREBIRD_ROOT
+        if (qEnvironmentVariableIsEmpty("FIREBIRD") && QFileInfo::exists(QStringLiteral(SIOPE_FIREBIRD_ROOT "/firebird.conf")))
+            qputenv("FIREBIRD", SIOPE_FIREBIRD_ROOT);
+#endif
+        return fb_get_master_interface();
+    }();
     return m;
 }
 

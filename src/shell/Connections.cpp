@@ -11,6 +11,14 @@ void falhaFatal(IUserInterface &ui, const QString &texto, const QString &titulo)
     throw ProgramaFinalizado();
 }
 
+[[noreturn]] static void falhaEmUso(IUserInterface &ui, const QString &arquivo, const QString &motivo)
+{
+    ui.mensagem(mensagemBaseEmUso(arquivo) + QStringLiteral("\r\n\r\n") + motivo, kTituloErroBase, Icone::Erro, Botao::Ok,
+                Botao::Ok);
+    ui.finalizaPrograma();
+    throw InstalacaoEmUso();
+}
+
 db::ConnectParams parametrosComuns(const Configuracao &cfg)
 {
     db::ConnectParams p;
@@ -38,6 +46,14 @@ QString bibliotecaClienteSonda(const Configuracao &cfg)
     return dll.isEmpty() ? QStringLiteral("fbclient.dll") : dll;
 }
 
+bool bancoEmUso(const db::Error &e)
+{
+    const QString t = e.text();
+    for (const char *s : {"in use", "lock", "busy", "already opened"})
+        if (t.contains(QLatin1String(s), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 QString motivoFalhaConexao(const db::Error &e)
 {
     const QString t = e.text();
@@ -52,7 +68,7 @@ QString motivoFalhaConexao(const db::Error &e)
     else if (tem("Unable to complete network request") || tem("Connection refused"))
         motivo = QStringLiteral("o servidor de banco de dados não respondeu");
     else if (tem("shutdown")) motivo = QStringLiteral("o banco de dados está fechado para manutenção");
-    else if (tem("in use") || tem("lock") || tem("busy") || tem("already opened"))
+    else if (bancoEmUso(e))
         motivo = QStringLiteral("o banco de dados está em uso por outro processo");
     else if (tem("cancelled") || tem("interrupted")) motivo = QStringLiteral("a operação foi interrompida");
     QString servidor = e.lines().join(QStringLiteral(" / ")).simplified();
@@ -67,7 +83,7 @@ namespace {
 // open: an embedded engine closes a database at its last detach, so probing with a
 // connection of its own and attaching again would open the file twice.
 bool abreBanco(const Configuracao &cfg, const QString &arquivo, const QString &tipo, QString *motivo,
-               db::Connection *destino)
+               db::Connection *destino, bool *emUso = nullptr)
 {
     QString tipoServidor = tipo;
     const qsizetype d = tipoServidor.indexOf(u'D');
@@ -85,6 +101,7 @@ bool abreBanco(const Configuracao &cfg, const QString &arquivo, const QString &t
         return true;
     } catch (const db::Error &e) {
         if (motivo) *motivo = motivoFalhaConexao(e);
+        if (emUso) *emUso = bancoEmUso(e);
         return false;
     } catch (...) {
         return false;
@@ -105,6 +122,14 @@ QString mensagemSeguinteNaoEncontrada(const QString &anoSeguinte)
          + QStringLiteral("Para gerar os Arquivos do SIOPE Anual será necessário o acesso ao Exercicio Seguinte ")
          + QStringLiteral("\r\n") + QStringLiteral("Afim de encontrar os valores do Orçamento!") + QStringLiteral("\r\n\r\n")
          + QStringLiteral("Operação Cancelada!");
+}
+
+QString mensagemBaseEmUso(const QString &arquivo)
+{
+    return QStringLiteral("A Base de Dados %1 está em uso por outro programa, que a abriu só para si. Feche esse programa "
+                          "(ou configure um servidor de banco de dados no ZELT.INI) e tente novamente. O Sistema será "
+                          "finalizado.")
+        .arg(arquivo);
 }
 
 QString mensagemPcaspNaoEncontrada()
@@ -129,9 +154,13 @@ PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInt
     case TipoConexao::Atual: {
         const QString arquivo = QStringLiteral("ZELT") + cfg.zelt(QStringLiteral("Ano")) + QStringLiteral(".FDB");
         QString motivo;
-        if (!abreBanco(cfg, arquivo, QStringLiteral("D"), &motivo, conecta))
+        bool emUso = false;
+        if (!abreBanco(cfg, arquivo, QStringLiteral("D"), &motivo, conecta, &emUso)) {
+            // The file is there: saying it was not found would send the user looking for it.
+            if (emUso) falhaEmUso(ui, arquivo, motivo);
             falhaFatal(ui, motivo.isEmpty() ? kMsgBaseNaoEncontrada : kMsgBaseNaoEncontrada + QStringLiteral("\r\n\r\n") + motivo,
                        kTituloErroBase);
+        }
         perfil.bibliotecaCliente = bibliotecaClienteConexao(cfg, tipo);
         perfil.bibliotecaDriver = QStringLiteral("dbexpida.dll");
         perfil.params.database = cfg.RetornaCaminho(QStringLiteral("B")) + arquivo;
@@ -152,7 +181,12 @@ PerfilConexao preparaConexao(TipoConexao tipo, const Configuracao &cfg, IUserInt
     case TipoConexao::PCASP: {
         if (!cfg.ambiente().driverPresente()) falhaFatal(ui, mensagemDriverNaoEncontrado(), kTituloErroBase);
         const QString arquivo = QStringLiteral("TCE_PCASP.FDB");
-        if (!abreBanco(cfg, arquivo, QStringLiteral("TD"), nullptr, conecta)) falhaFatal(ui, mensagemPcaspNaoEncontrada(), kTituloErroBase);
+        QString motivo;
+        bool emUso = false;
+        if (!abreBanco(cfg, arquivo, QStringLiteral("TD"), &motivo, conecta, &emUso)) {
+            if (emUso) falhaEmUso(ui, arquivo, motivo);
+            falhaFatal(ui, mensagemPcaspNaoEncontrada(), kTituloErroBase);
+        }
         perfil.bibliotecaCliente = bibliotecaClienteConexao(cfg, tipo);
         perfil.bibliotecaDriver = QStringLiteral("dbxfb.dll");
         perfil.params.database = cfg.RetornaCaminho(QStringLiteral("TB")) + arquivo;

@@ -56,6 +56,8 @@ inline const QString kMsgBaseNaoEncontrada =
 inline const QString kTituloErroBase = QStringLiteral("Erro na Base de Dados");
 QString mensagemSeguinteNaoEncontrada(const QString &anoSeguinte);
 QString mensagemPcaspNaoEncontrada();
+// A database that opens for one process only, held by another program.
+QString mensagemBaseEmUso(const QString &arquivo);
 QString mensagemDriverNaoEncontrado();
 
 // A connection that prepares itself when first used. Not thread-safe; a worker

@@ -43,6 +43,13 @@ public:
     const char *what() const noexcept override { return "program ended after a fatal error"; }
 };
 
+// The program ended because another program holds one of the installation's
+// databases for itself (the command line exits with its "in use" status).
+class InstalacaoEmUso : public ProgramaFinalizado {
+public:
+    const char *what() const noexcept override { return "database held by another program"; }
+};
+
 // Reads an integer the way the configuration's year is read: optional sign and
 // decimal digits; anything else raises ErroConversao.
 int paraInteiro(const QString &texto);

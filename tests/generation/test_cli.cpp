@@ -1,6 +1,8 @@
 // siope-cli as a script runs it: exit statuses, messages on standard error, and
 // offers that never wait on a standard input that is not a terminal.
+#include "Database.h"
 #include "GenerationFixture.h"
+#include "Seguranca.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,38 @@ TEST(Cli, ExitStatusFollowsTheOutcome)
 
 // What the generation window refuses before it runs, refused with its message and
 // a status of its own; no file is written.
+// Every verb: an unknown or malformed option is refused with 2, the reason and the
+// verb's usage; --help lists the verb's own options and ends with 0.
+TEST(Cli, OptionsOfEveryVerb)
+{
+    const struct {
+        const char *verbo;
+        const char *opcaoPropria;  // listed by --help
+    } verbos[] = {{"gerar", "--bimestre"}, {"pacote", "--csv"}, {"conferir", "--anterior"},
+                  {"despesa", "--sem-reserva"}, {"receita", "--codigo-receita"}};
+    for (const auto &v : verbos) {
+        SCOPED_TRACE(v.verbo);
+        Saida s = roda({v.verbo, "--idioma", "pt_BR"});
+        EXPECT_EQ(s.codigo, 2);
+        EXPECT_TRUE(s.erro.contains(QStringLiteral("siope-cli %1: opção desconhecida: --idioma").arg(v.verbo))) << s.erro.toStdString();
+        EXPECT_TRUE(s.erro.contains(QStringLiteral("siope-cli %1 [").arg(v.verbo))) << s.erro.toStdString();
+        EXPECT_EQ(roda({v.verbo, "-x"}).codigo, 2);
+
+        QProcess p;
+        p.start(QStringLiteral(SIOPE_CLI), {v.verbo, "--help"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString ajuda = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(ajuda.contains(v.opcaoPropria)) << ajuda.toStdString();
+        EXPECT_FALSE(ajuda.contains("--idioma"));
+    }
+    // An option that needs a value and has none.
+    const Saida s = roda({"gerar", "--bimestre"});
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_TRUE(s.erro.contains("--bimestre")) << s.erro.toStdString();
+    EXPECT_EQ(roda({"exportar"}).codigo, 2);
+}
+
 TEST(Cli, RefusesWhatTheWindowRefuses)
 {
     testgen::Instalacao inst;
@@ -212,19 +246,8 @@ QStringList gerar(const testgen::Instalacao &inst, const QString &csv, const QSt
 
 // Two runs at once on one installation: each gives what it gives alone, or one of
 // them is refused at once; never a mix of the two.
-TEST(Cli, ConcurrentRunsNeverMix)
+void duasGeracoesNuncaSeMisturam(const testgen::Instalacao &inst)
 {
-    // Through the test server: the embedded engine lets one process open a database.
-    const testsupport::TestServer servidor = testsupport::TestServer::find();
-    if (!servidor.running()) GTEST_SKIP() << "test server not running";
-    testgen::Instalacao inst;
-    QFile ini(inst.pasta() + "/ZELT.INI");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QString base = inst.pasta() + "/CIDADES/VILA_SERENA/";
-    ini.write(QStringLiteral("[ZELT]\nAno=2019\nServidor=%1\nSO_Servidor=LINUX\nCaminho_Base_Dados=%2\nDiretorio_Servidor=%2\n")
-                  .arg(servidor.address(), base)
-                  .toUtf8());
-    ini.close();
     const QByteArray sozinha = golden("b6_consolidado.csv");
     for (int rodada = 0; rodada < 3; ++rodada) {
         const QString a = inst.pasta() + "/a.csv", b = inst.pasta() + "/b.csv";
@@ -251,6 +274,93 @@ TEST(Cli, ConcurrentRunsNeverMix)
             }
         }
     }
+}
+
+TEST(Cli, ConcurrentRunsNeverMix)
+{
+    {
+        SCOPED_TRACE("embedded");
+        testgen::Instalacao inst;
+        duasGeracoesNuncaSeMisturam(inst);
+    }
+    SCOPED_TRACE("server");
+    const testsupport::TestServer servidor = testsupport::TestServer::find();
+    if (!servidor.running()) GTEST_SKIP() << "test server not running";
+    testgen::Instalacao inst;
+    QFile ini(inst.pasta() + "/ZELT.INI");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QString base = inst.pasta() + "/CIDADES/VILA_SERENA/";
+    ini.write(QStringLiteral("[ZELT]\nAno=2019\nServidor=%1\nSO_Servidor=LINUX\nCaminho_Base_Dados=%2\nDiretorio_Servidor=%2\n")
+                  .arg(servidor.address(), base)
+                  .toUtf8());
+    ini.close();
+    duasGeracoesNuncaSeMisturam(inst);
+}
+
+// The embedded engine shares a database file between the processes of an
+// installation: a report or a generation runs while another program holds the year's
+// database open, and a second generation is refused by the installation's lock (3),
+// not by the engine.
+TEST(Cli, EmbeddedInstallationIsSharedBetweenProcesses)
+{
+    testgen::Instalacao inst;
+    const QString csv = inst.pasta() + "/b6.csv", pdf = inst.pasta() + "/d.pdf";
+    const QStringList sessao = {"--instalacao", inst.pasta(), "--usuario", "MASTER", "--codigo", "0001"};
+    db::ConnectParams params;
+    params.database = inst.banco(2019);
+    db::Connection aberta;  // another program's connection, open for the whole test
+    aberta.open(params);
+    db::Transaction t(aberta);
+
+    Saida s = roda(gerar(inst, csv));
+    EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+    EXPECT_EQ(conteudo(csv), golden("b6_consolidado.csv"));
+    s = roda(QStringList{"despesa", "--de", "01/01/2019", "--ate", "31/12/2019", "--nivel", "Função", "--pdf", pdf} + sessao);
+    EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+    EXPECT_TRUE(conteudo(pdf).startsWith("%PDF-"));
+
+    QString motivo;
+    const auto trava = generation::TravaGeracao::adquire(inst.dados(), QStringLiteral("OUTRO"), &motivo);
+    ASSERT_TRUE(trava) << motivo.toStdString();
+    QFile::remove(csv);
+    s = roda(gerar(inst, csv));
+    EXPECT_EQ(s.codigo, 3) << s.erro.toStdString();
+    EXPECT_TRUE(s.erro.contains("Outra geração do SIOPE está em andamento nesta instalação")) << s.erro.toStdString();
+    EXPECT_FALSE(s.erro.contains("não encontrada")) << s.erro.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+}
+
+// A program that runs the engine with the system's configuration (isql here) opens
+// the file for itself alone: the run says the database is in use, not missing, and
+// exits with the "in use" status.
+TEST(Cli, DatabaseHeldByAnotherProgramIsInUse)
+{
+    testgen::Instalacao inst;
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD"));
+    isql.setProcessEnvironment(env);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), inst.banco(2019)});
+    ASSERT_TRUE(isql.waitForStarted());
+    // isql attaches before it reads its input; the mark tells it has got that far.
+    const QString marca = inst.pasta() + "/isql-conectado";
+    isql.write(QStringLiteral("SHELL touch '%1';\n").arg(marca).toUtf8());
+    ASSERT_TRUE(isql.waitForBytesWritten(30000));
+    for (int i = 0; i < 300 && !QFile::exists(marca); ++i) QThread::msleep(100);
+    ASSERT_TRUE(QFile::exists(marca)) << isql.readAllStandardError().toStdString();
+
+    const QString csv = inst.pasta() + "/b6.csv";
+    for (const QStringList &args : {gerar(inst, csv), QStringList{"despesa", "--de", "01/01/2019", "--ate", "31/12/2019",
+                                                                  "--pdf", inst.pasta() + "/d.pdf", "--instalacao",
+                                                                  inst.pasta(), "--usuario", "MASTER", "--codigo", "0001"}}) {
+        const Saida s = roda(args);
+        EXPECT_EQ(s.codigo, 3) << s.erro.toStdString();
+        EXPECT_TRUE(s.erro.contains("A Base de Dados ZELT2019.FDB está em uso por outro programa")) << s.erro.toStdString();
+        EXPECT_FALSE(s.erro.contains("não encontrada")) << s.erro.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(csv));
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(30000));
 }
 
 // SIGINT and SIGTERM at several moments of a run: the previous CSV byte for byte,
