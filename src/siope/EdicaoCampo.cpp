@@ -109,14 +109,74 @@ int EdicaoCampo::defineNosQueComecamCom(const QString &campoCodigo, const QStrin
     return alterados;
 }
 
-ResultadoGravacao EdicaoCampo::grava(db::Connection &conexao)
+namespace {
+
+QString textoValor(const db::Value &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
+
+QString aspasIdent(const QString &nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+}  // namespace
+
+QList<Conflito> EdicaoCampo::alteradosPorOutro(db::Transaction &tr) const
+{
+    QList<Conflito> conflitos;
+    std::vector<int> chaves;
+    for (const QString &k : m_def.chaves) chaves.push_back(m_tabela.requireField(k));
+    const mem::FieldDef &editado = m_tabela.fields()[size_t(m_campo)];
+    const QString coluna = aspasIdent(editado.originColumn.isEmpty() ? editado.name : editado.originColumn);
+    for (const mem::Table::Record &rec : m_tabela.records()) {
+        if (rec.state != mem::RowState::Modified || !rec.original) continue;
+        const db::Value lido = (*rec.original)[size_t(m_campo)];
+        const db::Value nosso = rec.values[size_t(m_campo)];
+        if (textoValor(lido) == textoValor(nosso) && lido.isNull() == nosso.isNull()) continue;
+        QStringList termos, chave;
+        QList<QPair<QString, db::Value>> params;
+        for (size_t i = 0; i < chaves.size(); ++i) {
+            const mem::FieldDef &f = m_tabela.fields()[size_t(chaves[i])];
+            const QString col = aspasIdent(f.originColumn.isEmpty() ? f.name : f.originColumn);
+            const db::Value v = (*rec.original)[size_t(chaves[i])];
+            chave << f.name + u' ' + textoValor(v);
+            if (v.isNull()) {
+                termos << col + QStringLiteral(" IS NULL");
+            } else {
+                const QString nome = QStringLiteral("K%1").arg(i);
+                termos << col + QStringLiteral(" = :") + nome;
+                params.append({nome, v});
+            }
+        }
+        // Locked until the save ends, so nobody changes the row between this read and the write.
+        db::Query q(tr, QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
+                            .arg(coluna, aspasIdent(m_def.tabela), termos.join(QStringLiteral(" AND "))));
+        q.bindAll(params);
+        q.execute();
+        if (!q.next()) continue;  // gone: the save reports it as a refused row
+        const db::Value atual = q.value(0);
+        // Unchanged since read, or already what this user wants: nothing is lost.
+        if (textoValor(atual) == textoValor(lido) || textoValor(atual) == textoValor(nosso)) continue;
+        conflitos.append({chave.join(QStringLiteral("; ")), textoValor(lido), textoValor(atual), textoValor(nosso)});
+    }
+    return conflitos;
+}
+
+ResultadoGravacao EdicaoCampo::grava(db::Connection &conexao, SeAlteradoPorOutro modo)
 {
     ResultadoGravacao r;
     if (!m_tabela.isOpen() || m_tabela.changeCount() == 0) {
         r.gravou = true;
         return r;
     }
-    const mem::ApplyResult a = m_tabela.applyUpdates(conexao, m_def.tabela, m_def.chaves);
+    // A save waits a bounded time for a row another user's save holds.
+    db::TransactionOptions opcoes = db::TransactionOptions::readWrite();
+    opcoes.lockTimeoutSeconds = kEsperaTravaSegundos;
+    db::Transaction tr(conexao, opcoes);
+    if (modo == SeAlteradoPorOutro::Recusar) {
+        r.conflitos = alteradosPorOutro(tr);
+        if (!r.conflitos.isEmpty()) {
+            tr.rollback();
+            return r;
+        }
+    }
+    const mem::ApplyResult a = m_tabela.applyUpdates(conexao, m_def.tabela, m_def.chaves, &tr);
     r.aplicadas = a.applied;
     r.falhas = a.failed;
     r.gravou = a.ok();
@@ -137,6 +197,24 @@ QString traduzFalhaGravacao(const QString &mensagem)
         junta(shell::traduzOutroErro(mensagem));
     if (textos.isEmpty()) textos << mensagem;
     return textos.join(QStringLiteral("\r\r"));
+}
+
+QString perguntaConflitos(const ResultadoGravacao &r, int limite)
+{
+    QStringList linhas;
+    for (const Conflito &c : r.conflitos) {
+        if (linhas.size() == limite) {
+            linhas << QStringLiteral("... e mais %1 registro(s).").arg(r.conflitos.size() - limite);
+            break;
+        }
+        auto mostra = [](const QString &v) { return v.isEmpty() ? QStringLiteral("(vazio)") : v; };
+        linhas << QStringLiteral("%1: lido %2, agora %3, o seu %4").arg(c.chave, mostra(c.lido), mostra(c.atual), mostra(c.nosso));
+    }
+    return QStringLiteral("Outro usuário alterou %1 registro(s) desde que esta página foi lida:\r\r%2\r\r"
+                          "Sim: gravar os seus valores por cima.\rNão: descartar as suas alterações e ler a página de novo.\r"
+                          "Cancelar: continuar editando (nada foi gravado).")
+        .arg(r.conflitos.size())
+        .arg(linhas.join(u'\r'));
 }
 
 QString mensagemFalhaGravacao(const ResultadoGravacao &r)

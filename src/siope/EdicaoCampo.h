@@ -17,6 +17,7 @@
 
 namespace db {
 class Connection;
+class Transaction;
 }
 
 namespace siope {
@@ -32,12 +33,29 @@ struct DefinicaoCampo {
     QStringList exibidos;
 };
 
+// A row this user changed that another user changed too since it was read.
+struct Conflito {
+    QString chave;  // the row's key, "FICHA 103" or "CODIGO 1.1.1; EMPRESA 1"
+    QString lido;   // the value when the page was read ("" for empty)
+    QString atual;  // the value the database holds now
+    QString nosso;  // the value this user gave it
+};
+
 struct ResultadoGravacao {
     bool gravou = false;  // committed, or there was nothing to write
     int aplicadas = 0;    // rows written (rolled back again when any failed)
     int falhas = 0;       // rows the database refused or no longer has
     QString motivo;       // the user's text for the first refusal (translated)
+    // Nothing was written because these rows changed in the database since they
+    // were read; every change stays pending.
+    QList<Conflito> conflitos;
 };
+
+// How long a save waits for a row another user's save holds.
+inline constexpr int kEsperaTravaSegundos = 30;
+
+// What a save does with rows another user changed since they were read.
+enum class SeAlteradoPorOutro { Recusar, Sobrescrever };
 
 class EdicaoCampo {
 public:
@@ -72,15 +90,20 @@ public:
     // soVazios only to rows whose edited value is empty. Returns how many changed.
     int defineNosQueComecamCom(const QString &campoCodigo, const QString &prefixo, const db::Value &v, bool soVazios);
 
-    // Writes every pending change in one transaction of `conexao`. When any row
-    // fails everything is rolled back and every change stays pending.
-    ResultadoGravacao grava(db::Connection &conexao);
+    // Writes every pending change in one transaction of `conexao`, rows located by
+    // their key. Each changed row is read again first, locked: when another user
+    // changed its value since it was read, `Recusar` writes nothing and lists the
+    // rows in `conflitos`; `Sobrescrever` writes over them. When any row fails
+    // everything is rolled back and every change stays pending.
+    ResultadoGravacao grava(db::Connection &conexao, SeAlteradoPorOutro modo = SeAlteradoPorOutro::Recusar);
 
     // Runs `f` with the view's order lifted when it uses the edited field or a
     // display value (so writing them never moves rows), then puts it back.
     void emLote(const std::function<void()> &f);
 
 private:
+    QList<Conflito> alteradosPorOutro(db::Transaction &tr) const;
+
     DefinicaoCampo m_def;
     mem::Table m_tabela;
     int m_campo = -1;
@@ -91,5 +114,10 @@ QString traduzFalhaGravacao(const QString &mensagemServidor);
 
 // The message shown when a save left failed rows.
 QString mensagemFalhaGravacao(const ResultadoGravacao &r);
+
+// The question asked when a save found rows another user changed: Sim writes over
+// them, Não reads the page again (this user's changes are dropped), Cancelar keeps
+// editing. At most `limite` rows are listed.
+QString perguntaConflitos(const ResultadoGravacao &r, int limite = 10);
 
 }  // namespace siope

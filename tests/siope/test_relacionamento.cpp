@@ -249,6 +249,49 @@ TEST_F(Relacionamentos, GravaSoOCampoEditadoEMantemPendenciasQuandoFalha)
     EXPECT_EQ(noBanco("RECDIS", "CODRE = '7.1.2'"), "4111");
 }
 
+// Two users on one page: the second save finds the row the first one changed since
+// it was read, writes nothing and says which; overwriting is the second user's choice.
+// Rows only one of them touched, or changed by both to the same value, never ask.
+TEST_F(Relacionamentos, GravacaoDeOutroUsuarioNaoSePerdeEmSilencio)
+{
+    auto ana = abre(TipoRelacionamento::Receita, PaginaAno::BIM);
+    db::Connection outra;
+    outra.open(params(2019));
+    auto bruno = std::make_unique<PaginaRelacionamento>(TipoRelacionamento::Receita, PaginaAno::BIM);
+    bruno->abre(outra, generation::RETORNA_FILTROCONTAS_RE(QStringLiteral("RS")));
+
+    ana->defineValor(linha(*ana, "7_1"), db::Value("4111"));
+    ana->defineValor(linha(*ana, "7.1.2"), db::Value("4112"));
+    ASSERT_TRUE(ana->grava(conexao(PaginaAno::BIM)).gravou);
+
+    bruno->defineValor(linha(*bruno, "7_1"), db::Value("4911"));   // changed by Ana meanwhile
+    bruno->defineValor(linha(*bruno, "7.1.2"), db::Value("4112")); // the same value as Ana's
+    bruno->defineValor(linha(*bruno, "85.1"), db::Value("4911"));  // only Bruno's
+    ResultadoGravacao r = bruno->grava(outra);
+    EXPECT_FALSE(r.gravou);
+    ASSERT_EQ(r.conflitos.size(), 1);
+    EXPECT_EQ(r.conflitos[0].lido, "");
+    EXPECT_EQ(r.conflitos[0].atual, "4111");
+    EXPECT_EQ(r.conflitos[0].nosso, "4911");
+    EXPECT_TRUE(r.conflitos[0].chave.contains("FICHA")) << r.conflitos[0].chave.toStdString();
+    const QString pergunta = perguntaConflitos(r);
+    EXPECT_TRUE(pergunta.contains("Outro usuário alterou 1 registro(s)")) << pergunta.toStdString();
+    EXPECT_TRUE(pergunta.contains("lido (vazio), agora 4111, o seu 4911")) << pergunta.toStdString();
+    EXPECT_EQ(bruno->pendentes(), 3);
+    EXPECT_EQ(noBanco("RECDIS", "CODRE = '7_1'"), "4111");
+    EXPECT_EQ(noBanco("RECDIS", "CODRE = '85.1'"), "");
+
+    r = bruno->grava(outra, SeAlteradoPorOutro::Sobrescrever);
+    EXPECT_TRUE(r.gravou);
+    EXPECT_EQ(bruno->pendentes(), 0);
+    EXPECT_EQ(noBanco("RECDIS", "CODRE = '7_1'"), "4911");
+    EXPECT_EQ(noBanco("RECDIS", "CODRE = '85.1'"), "4911");
+
+    // Ana's page is now stale on 7_1: her next change of it asks too.
+    ana->defineValor(linha(*ana, "7_1"), db::Value());
+    EXPECT_EQ(ana->grava(conexao(PaginaAno::BIM)).conflitos.size(), 1);
+}
+
 TEST_F(Relacionamentos, LimparMantemPendenteAteGravar)
 {
     auto p = abre(TipoRelacionamento::Receita, PaginaAno::BIM);

@@ -16,6 +16,16 @@
 
 namespace siope::ui {
 
+shell::Botao perguntaConflito(const ResultadoGravacao &r)
+{
+    return shell::ui::Pergunta(perguntaConflitos(r), shell::Icone::Aviso,
+                               shell::Botao::Sim | shell::Botao::Nao | shell::Botao::Cancelar, shell::Botao::Cancelar,
+                               {{shell::Botao::Sim, QStringLiteral("Gravar por cima")},
+                                {shell::Botao::Nao, QStringLiteral("Ler de novo")},
+                                {shell::Botao::Cancelar, QStringLiteral("Continuar editando")}},
+                               QStringLiteral("Registros alterados por outro usuário"));
+}
+
 using shell::Botao;
 using shell::Icone;
 using shell::ui::Mensagem;

@@ -40,6 +40,10 @@ auto protege(F &&f) -> decltype(f())
     }
 }
 
+// Asks what to do with rows another user changed since the page was read:
+// Sim overwrites them, Nao reads the page again, Cancelar keeps editing.
+shell::Botao perguntaConflito(const ResultadoGravacao &r);
+
 class JanelaRelacionamento : public QDialog {
 public:
     JanelaRelacionamento(shell::Tdm &dm, const QString &nome, const QString &titulo, QWidget *parent);

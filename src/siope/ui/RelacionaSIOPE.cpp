@@ -193,8 +193,26 @@ bool TFRelacionaSIOPE::salva()
 {
     ResultadoGravacao r;
     try {
-        shell::ui::AguardeVista espera;
-        r = m_edicao.grava(m_dm.Conexao.abre());
+        {
+            shell::ui::AguardeVista espera;
+            r = m_edicao.grava(m_dm.Conexao.abre());
+        }
+        if (!r.conflitos.isEmpty()) {
+            switch (perguntaConflito(r)) {
+            case Botao::Sim: {
+                shell::ui::AguardeVista espera;
+                r = m_edicao.grava(m_dm.Conexao.abre(), SeAlteradoPorOutro::Sobrescrever);
+                break;
+            }
+            case Botao::Nao:
+                FormShow();  // the other user's values; this user's changes are dropped
+                PENDENTES = false;
+                return true;
+            default:
+                PENDENTES = false;
+                return false;  // nothing written; the changes stay pending
+            }
+        }
         vaiParaLinha(0);
     } catch (...) {
         PENDENTES = false;

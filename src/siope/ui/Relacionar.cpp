@@ -259,8 +259,26 @@ bool TFRelacionar::salva(PaginaAno p)
 {
     ResultadoGravacao r;
     try {
-        shell::ui::AguardeVista espera;
-        r = pagina(p).grava(conexao(p));
+        {
+            shell::ui::AguardeVista espera;
+            r = pagina(p).grava(conexao(p));
+        }
+        if (!r.conflitos.isEmpty()) {
+            switch (perguntaConflito(r)) {
+            case Botao::Sim: {
+                shell::ui::AguardeVista espera;
+                r = pagina(p).grava(conexao(p), SeAlteradoPorOutro::Sobrescrever);
+                break;
+            }
+            case Botao::Nao:
+                abrePagina(p);  // the other user's values; this user's changes are dropped
+                PENDENTES = false;
+                return true;
+            default:
+                PENDENTES = false;
+                return false;  // nothing written; the changes stay pending
+            }
+        }
         if (p == paginaMostrada()) vaiParaLinha(0);
     } catch (...) {
         PENDENTES = false;
