@@ -235,6 +235,41 @@ TEST_F(Relacionar, GravacaoRecusadaNaoDizQueSalvou)
     EXPECT_TRUE(caixas.feitas[1].texto.contains(QStringLiteral("NÃO foram gravadas")));
 }
 
+// Another user changed a row this user changed too: the save asks, and each answer
+// does what its button says.
+TEST_F(Relacionar, AlteracaoDeOutroUsuarioPergunta)
+{
+    auto j = abre(TipoRelacionamento::Receita);
+    auto muda = [&] {
+        j->paginaAtual().defineValor(linha(*j, "1118.01.11"), db::Value(QStringLiteral("41718012100")));
+    };
+    muda();
+    inst.sql({"UPDATE RECDIS SET CONTA_SIOPE = '41118014100' WHERE FICHA = 1"});
+
+    caixas.resposta = shell::Botao::Cancelar;
+    EXPECT_FALSE(j->btnOKClick());
+    ASSERT_EQ(caixas.feitas.size(), 1);
+    EXPECT_TRUE(caixas.feitas[0].texto.contains(QStringLiteral("Outro usuário alterou 1 registro(s)"))) << caixas.feitas[0].texto;
+    EXPECT_EQ(caixas.feitas[0].botoes, shell::Botao::Sim | shell::Botao::Nao | shell::Botao::Cancelar);
+    EXPECT_EQ(caixas.feitas[0].padrao, shell::Botao::Cancelar);
+    EXPECT_EQ(j->paginaAtual().pendentes(), 1);
+    EXPECT_EQ(noBanco("SELECT CONTA_SIOPE FROM RECDIS WHERE FICHA = 1"), QStringLiteral("41118014100"));
+
+    caixas.feitas.clear();
+    caixas.resposta = shell::Botao::Nao;  // read the page again
+    EXPECT_TRUE(j->btnOKClick());
+    EXPECT_EQ(j->paginaAtual().pendentes(), 0);
+    EXPECT_EQ(j->paginaAtual().valor(linha(*j, "1118.01.11")), QStringLiteral("41118014100"));
+
+    muda();
+    inst.sql({"UPDATE RECDIS SET CONTA_SIOPE = NULL WHERE FICHA = 1"});
+    caixas.feitas.clear();
+    caixas.resposta = shell::Botao::Sim;  // write over it
+    EXPECT_TRUE(j->btnOKClick());
+    EXPECT_EQ(j->paginaAtual().pendentes(), 0);
+    EXPECT_EQ(noBanco("SELECT CONTA_SIOPE FROM RECDIS WHERE FICHA = 1"), QStringLiteral("41718012100"));
+}
+
 TEST_F(Relacionar, RelacionaGravaReabreEAGeracaoPassa)
 {
     // The demo leaves one education category and one revenue line unrelated.
