@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <map>
+#include <memory>
+
 namespace siope {
 
 EdicaoCampo::EdicaoCampo(DefinicaoCampo def) : m_def(std::move(def))
@@ -120,6 +123,7 @@ QString aspasIdent(const QString &nome) { return u'"' + QString(nome).replace(u'
 QList<Conflito> EdicaoCampo::alteradosPorOutro(db::Transaction &tr) const
 {
     QList<Conflito> conflitos;
+    std::map<QString, std::unique_ptr<db::Query>> preparadas;
     std::vector<int> chaves;
     for (const QString &k : m_def.chaves) chaves.push_back(m_tabela.requireField(k));
     const mem::FieldDef &editado = m_tabela.fields()[size_t(m_campo)];
@@ -145,8 +149,12 @@ QList<Conflito> EdicaoCampo::alteradosPorOutro(db::Transaction &tr) const
             }
         }
         // Locked until the save ends, so nobody changes the row between this read and the write.
-        db::Query q(tr, QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
-                            .arg(coluna, aspasIdent(m_def.tabela), termos.join(QStringLiteral(" AND "))));
+        // Keys are rarely NULL: one prepared statement serves almost every row.
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
+                                .arg(coluna, aspasIdent(m_def.tabela), termos.join(QStringLiteral(" AND ")));
+        std::unique_ptr<db::Query> &preparada = preparadas[sql];
+        if (!preparada) preparada = std::make_unique<db::Query>(tr, sql);
+        db::Query &q = *preparada;
         q.bindAll(params);
         q.execute();
         if (!q.next()) continue;  // gone: the save reports it as a refused row
