@@ -15,6 +15,7 @@
 // file is kept), 1 otherwise.
 // conferir exits with 0 (no finding), 1 (warnings only) or 2 (errors).
 #include "Conferencia.h"
+#include "Indicadores.h"
 #include "GeradorBimestral.h"
 #include "Parametros.h"
 #include "RelatoriosGeracao.h"
@@ -27,6 +28,7 @@
 #include "MemError.h"
 #include "PrintPacket.h"
 #include "Configuration.h"
+#include "Connections.h"
 #include "Seguranca.h"
 #include "Session.h"
 
@@ -238,6 +240,34 @@ int pacote(const QStringList &args)
     return 0;
 }
 
+// The education indicators of a file: the groups of the SIOPE fields come from the
+// installation's year database. False when the file could not be read.
+bool mostraIndicadores(QTextStream &out, const QString &arquivo, const QString &instalacao, int bimestre, bool csv)
+{
+    QString erro;
+    const auto bytes = conferencia::leArquivo(arquivo, &erro);
+    if (!bytes) {
+        falha(erro);
+        return false;
+    }
+    shell::Configuracao cfg(shell::Ambiente::doProcesso(instalacao));
+    cli::InterfaceTerminal ui(cli::Resposta::Nao);
+    db::Connection c;
+    shell::preparaConexao(shell::TipoConexao::Atual, cfg, ui, &c);
+    QHash<QString, indicadores::CampoSiope> campos;
+    {
+        db::Transaction tr(c, db::TransactionOptions::report());
+        db::Query q(tr, QStringLiteral("SELECT CAMPO_PLANILHA, GRUPO, DESCRICAO FROM SIOPE_TIPO WHERE CAMPO_PLANILHA IS NOT NULL"));
+        q.execute();
+        while (q.next())
+            campos.insert(q.value(0).toString().trimmed(), {int(q.value(1).toInt64()), q.value(2).toString().trimmed()});
+    }
+    const indicadores::Resultado r =
+        indicadores::calcula(indicadores::leArquivo(*bytes), campos, cfg.zelt(QStringLiteral("Ano")).toInt(), bimestre);
+    out << (csv ? indicadores::comoCsv(r) : QStringLiteral("\n") + indicadores::comoTexto(r));
+    return true;
+}
+
 int conferir(const QStringList &args)
 {
     QCommandLineParser p;
@@ -251,8 +281,23 @@ int conferir(const QStringList &args)
                  QStringLiteral("pasta")});
     p.addOption({QStringLiteral("tabdef"), QStringLiteral("Pasta dos leiautes SIOPE_RECEITA_2016.XML e SIOPE_DESPESA_2017.XML."),
                  QStringLiteral("pasta")});
+    p.addOption({QStringLiteral("indicadores"),
+                 QStringLiteral("Mostra também os indicadores da educação (MDE 25 %, FUNDEB), uma estimativa: o SIOPE "
+                                "calcula o valor oficial. Exige --instalacao (os campos do SIOPE da base do exercício).")});
+    p.addOption({QStringLiteral("csv"), QStringLiteral("Os indicadores em CSV (\";\"), com as linhas de cada valor.")});
+    p.addOption({QStringLiteral("bimestre"), QStringLiteral("Bimestre do arquivo, para os indicadores (1 a 6)."),
+                 QStringLiteral("n")});
     p.addPositionalArgument(QStringLiteral("arquivo"), QStringLiteral("Arquivo CSV a conferir."));
     if (const auto fim = cli::leOpcoes(p, args, QStringLiteral("conferir"))) return *fim;
+    const bool indicadores = p.isSet(QStringLiteral("indicadores"));
+    if (indicadores && !p.isSet(QStringLiteral("instalacao")))
+        return falha(QStringLiteral("--indicadores exige --instalacao: os grupos dos campos do SIOPE vêm da base do exercício."), 2);
+    if (p.isSet(QStringLiteral("csv")) && !indicadores) return falha(QStringLiteral("--csv vale para --indicadores."), 2);
+    int bimestreIndicadores = 0;
+    if (p.isSet(QStringLiteral("bimestre"))) {
+        bimestreIndicadores = p.value(QStringLiteral("bimestre")).toInt();
+        if (bimestreIndicadores < 1 || bimestreIndicadores > 6) return falha(QStringLiteral("--bimestre vai de 1 a 6."), 2);
+    }
     if (p.positionalArguments().size() != 1) return falha(QStringLiteral("Informe um arquivo CSV."), 2);
 
     QString tabdef = p.value(QStringLiteral("tabdef"));
@@ -272,6 +317,18 @@ int conferir(const QStringList &args)
         out << (a.gravidade == conferencia::Gravidade::Erro ? "ERRO: " : "AVISO: ") << a.texto() << '\n';
     if (!r.anterior.isEmpty()) out << "Comparado com: " << r.anterior << '\n';
     out << r.resumo() << '\n';
+    if (indicadores) {
+        out.flush();
+        try {
+            if (!mostraIndicadores(out, p.positionalArguments().first(), instalacao, bimestreIndicadores,
+                                   p.isSet(QStringLiteral("csv"))))
+                return std::max(r.situacao(), 1);
+        } catch (...) {
+            const auto saida = shell::paraLinhaComando(shell::traduzErro(shell::classificaErro(std::current_exception())));
+            if (!saida.texto.isEmpty()) falha(saida.texto);
+            return 2;
+        }
+    }
     return r.situacao();
 }
 

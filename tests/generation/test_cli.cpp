@@ -330,6 +330,32 @@ TEST(Cli, EmbeddedInstallationIsSharedBetweenProcesses)
     EXPECT_FALSE(QFile::exists(csv));
 }
 
+// The education indicators of the demo's sixth bimester, worked from its file: the
+// check's verdict and exit status stay the check's.
+TEST(Cli, ConferirComIndicadores)
+{
+    testgen::Instalacao inst;
+    const QString csv = inst.pasta() + "/b6.csv";
+    ASSERT_EQ(roda(gerar(inst, csv)).codigo, 0);
+    EXPECT_EQ(roda({"conferir", csv, "--indicadores"}).codigo, 2);  // the fields' groups need the installation
+    QProcess p;
+    p.start(QStringLiteral(SIOPE_CLI), {"conferir", csv, "--instalacao", inst.pasta(), "--indicadores", "--bimestre", "6"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("Nenhum problema encontrado.")) << out.toStdString();
+    EXPECT_TRUE(out.contains("(MDE): 29,16 % (mínimo 25,00 %): atende")) << out.toStdString();
+    EXPECT_TRUE(out.contains("magistério: 63,77 % (mínimo 60,00 %): atende")) << out.toStdString();
+    EXPECT_TRUE(out.contains("estimativa: o SIOPE calcula o valor oficial")) << out.toStdString();
+
+    p.start(QStringLiteral(SIOPE_CLI), {"conferir", csv, "--instalacao", inst.pasta(), "--indicadores", "--csv"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString tabela = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(tabela.contains("\nINDICADOR;PERCENTUAL;LIMITE;SITUACAO;FIGURA;VALOR_FIGURA;LINHA;CAMPO;CONTA;DESCRICAO;VALOR_LINHA\n"))
+        << tabela.toStdString();
+    EXPECT_TRUE(tabela.contains(";13;1;4.17.58.01.11.00;TRANSFERÊNCIAS DE RECURSOS DO FUNDEB;6.200.000,04\n")) << tabela.toStdString();
+}
+
 // A program that runs the engine with the system's configuration (isql here) opens
 // the file for itself alone: the run says the database is in use, not missing, and
 // exits with the "in use" status.

@@ -1,0 +1,101 @@
+// The education indicators on a small file worked out by hand, for a year under the
+// FUNDEB law of 2007 and one under the law of 2020, with the boundaries.
+#include "Indicadores.h"
+
+#include <gtest/gtest.h>
+
+using namespace indicadores;
+
+namespace {
+
+// Revenue realised is the seventh field, expense liquidated the eighth.
+QByteArray arquivo(const char *liquidadoProprio)
+{
+    return QByteArray("V;1;1;4.11.18.01.11.00;IPTU - PRINCIPAL;0,00;400000,00;0,00\r\n"
+                      "V;1;1;4.11.18.02.31.00;ISS - PRINCIPAL;0,00;100000,00;0,00\r\n"
+                      "V;1;1;4.17.18.01.21.00;COTA-PARTE DO FPM;0,00;300000,00;0,00\r\n"
+                      "V;1;1;4.17.28.01.11.00;COTA-PARTE DO ICMS;0,00;200000,00;0,00\r\n"
+                      "V;1;1;4.13.21.00.11.00;REMUNERACAO DE DEPOSITOS;0,00;50000,00;0,00\r\n"
+                      "V;1;1;4.17.58.01.11.00;TRANSFERENCIAS DO FUNDEB;0,00;120000,00;0,00\r\n"
+                      "V;1;1;4.95.17.18.01.21;DEDUCAO DO FPM PARA O FUNDEB;0,00;60000,00;0,00\r\n"
+                      "V;1;1;4.95.17.28.01.11;DEDUCAO DO ICMS PARA O FUNDEB;0,00;40000,00;0,00\r\n"
+                      "V;1;7;3.31.90.11.00.00;VENCIMENTOS;0,00;0,00;150000,00;0,00;0,00\r\n"
+                      "V;1;8;3.33.90.30.00.00;MATERIAL DE CONSUMO;0,00;0,00;")
+         + liquidadoProprio
+         + QByteArray(";0,00;0,00\r\n"
+                      "V;1;32;3.31.90.11.00.00;VENCIMENTOS;0,00;0,00;84000,00;0,00;0,00\r\n"
+                      "V;1;32;3.33.90.39.00.00;SERVICOS;0,00;0,00;26000,00;0,00;0,00\r\n"
+                      "V;1;1300;3.33.90.30.00.00;MERENDA;0,00;0,00;99999,00;0,00;0,00\r\n"
+                      "linha qualquer\r\n");
+}
+
+const QHash<QString, CampoSiope> kCampos = {
+    {"7", {1, "Ensino Fundamental - Remuneração"}}, {"8", {1, "Ensino Fundamental - Outras"}},
+    {"32", {2, "FUNDEB - Ensino Fundamental"}},     {"1300", {3, "PNAE"}}};
+
+}  // namespace
+
+// By hand, with the material line at 20.000,00:
+//   R Imp = 400.000 + 100.000 + 300.000 + 200.000 = 1.000.000,00 (deposits are not taxes)
+//   DP = 150.000 + 20.000 = 170.000; FUNDEB = 84.000 + 26.000 = 110.000 (PNAE is group 3)
+//   received 120.000, put in 60.000 + 40.000 = 100.000: net gain 20.000, deducted
+//   MDE = (170.000 + 110.000 - 20.000) / 1.000.000 = 26,00 %
+//   remuneration = 84.000 / 120.000 = 70,00 %; left = (120.000 - 110.000) / 120.000 = 8,33 %
+TEST(Indicadores, ExemploCalculadoAMao)
+{
+    const Arquivo a = leArquivo(arquivo("20000,00"));
+    EXPECT_EQ(a.receitas.size(), 8u);
+    EXPECT_EQ(a.despesas.size(), 5u);
+    EXPECT_EQ(a.ignoradas, 1);
+
+    const struct {
+        int ano;
+        double limiteRemuneracao, limiteSobra;
+        Situacao remuneracao, sobra;
+    } casos[] = {{2019, 60, 5, Situacao::Atende, Situacao::NaoAtende}, {2021, 70, 10, Situacao::Atende, Situacao::Atende}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ano);
+        const Resultado r = calcula(a, kCampos, c.ano, 6);
+        ASSERT_EQ(r.indicadores.size(), 3u);
+        const Indicador &mde = r.indicadores[0];
+        EXPECT_NEAR(mde.percentual, 26.0, 1e-9);
+        EXPECT_EQ(mde.situacao, Situacao::Atende);
+        EXPECT_EQ(mde.figuras[0].centavos, 100000000);  // R Imp
+        EXPECT_EQ(mde.figuras[0].linhas.size(), 4u);
+        EXPECT_EQ(mde.figuras[1].centavos, 25000000);   // 25 %
+        EXPECT_EQ(mde.figuras[2].centavos, 17000000);   // DP
+        EXPECT_EQ(mde.figuras[3].centavos, 11000000);   // FUNDEB
+        EXPECT_EQ(mde.figuras[4].centavos, 2000000);    // deduction
+        const Indicador &rem = r.indicadores[1];
+        EXPECT_EQ(rem.limite, c.limiteRemuneracao);
+        EXPECT_NEAR(rem.percentual, 70.0, 1e-9);
+        EXPECT_EQ(rem.situacao, c.remuneracao);
+        ASSERT_EQ(rem.figuras[0].linhas.size(), 1u);
+        EXPECT_EQ(rem.figuras[0].linhas[0].numero, 11);
+        const Indicador &sobra = r.indicadores[2];
+        EXPECT_EQ(sobra.limite, c.limiteSobra);
+        EXPECT_NEAR(sobra.percentual, 100.0 / 12.0, 1e-9);
+        EXPECT_EQ(sobra.situacao, c.sobra);
+    }
+    const QString texto = comoTexto(calcula(a, kCampos, 2021, 6));
+    EXPECT_TRUE(texto.contains("26,00 % (mínimo 25,00 %): atende")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("linha 1, campo 1, conta 4.11.18.01.11.00 IPTU - PRINCIPAL: 400.000,00")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(kAvisoEstimativa));
+    EXPECT_TRUE(comoCsv(calcula(a, kCampos, 2021, 6)).startsWith("INDICADOR;PERCENTUAL;"));
+}
+
+// Exactly 25 % meets the minimum; a cent below is close; no revenue gives no percentage.
+TEST(Indicadores, Limites)
+{
+    EXPECT_EQ(calcula(leArquivo(arquivo("10000,00")), kCampos, 2021, 6).indicadores[0].situacao, Situacao::Atende);
+    EXPECT_NEAR(calcula(leArquivo(arquivo("10000,00")), kCampos, 2021, 6).indicadores[0].percentual, 25.0, 1e-9);
+    const Indicador abaixo = calcula(leArquivo(arquivo("9900,00")), kCampos, 2021, 6).indicadores[0];
+    EXPECT_EQ(abaixo.situacao, Situacao::Proximo);
+    EXPECT_EQ(calcula(leArquivo(arquivo("0,00")), kCampos, 2021, 6).indicadores[0].situacao, Situacao::Proximo);  // 24,00 %
+
+    const Resultado vazio = calcula(leArquivo("V;1;32;3.31.90.11.00.00;VENC;0,00;0,00;10,00;0,00;0,00\r\n"), kCampos, 2021, 2);
+    for (const Indicador &i : vazio.indicadores) EXPECT_EQ(i.situacao, Situacao::SemBase) << i.nome.toStdString();
+    EXPECT_TRUE(comoTexto(vazio).contains("sem receita no período"));
+    // Malformed amounts are not taken.
+    EXPECT_EQ(leArquivo("V;1;1;4.11.18.01.11.00;IPTU;0,00;1e9;0,00\r\nV;1;1;4.11.18.01.11.00;IPTU;0,00;12345678901234567,00;0,00\r\n").ignoradas, 2);
+}
