@@ -88,9 +88,14 @@ int rodaCli(const Opcoes &o, const QStringList &args, QString *erro = nullptr)
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(o.cli, args);
     if (!p.waitForFinished(600000)) {
+        const bool demorou = p.state() != QProcess::NotRunning;
         p.kill();
         p.waitForFinished();
-        if (erro) *erro = QStringLiteral("não terminou em 10 minutos");
+        if (erro) *erro = demorou ? QStringLiteral("não terminou em 10 minutos") : p.errorString();
+        return -1;
+    }
+    if (p.exitStatus() != QProcess::NormalExit && erro) {
+        *erro = QStringLiteral("terminou com o sinal %1").arg(p.exitCode());
         return -1;
     }
     if (erro) *erro = QString::fromUtf8(p.readAllStandardError()).trimmed().right(300);

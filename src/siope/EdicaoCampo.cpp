@@ -166,6 +166,20 @@ QList<Conflito> EdicaoCampo::alteradosPorOutro(db::Transaction &tr) const
     return conflitos;
 }
 
+namespace {
+
+// Another user's save changed or held the same row while this one ran: trying again
+// from the start sees what it committed.
+bool concorrente(const QString &mensagem)
+{
+    return mensagem.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive)
+        || mensagem.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
+}
+
+bool esperouDemais(const QString &mensagem) { return mensagem.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive); }
+
+}  // namespace
+
 ResultadoGravacao EdicaoCampo::grava(db::Connection &conexao, SeAlteradoPorOutro modo)
 {
     ResultadoGravacao r;
@@ -173,23 +187,41 @@ ResultadoGravacao EdicaoCampo::grava(db::Connection &conexao, SeAlteradoPorOutro
         r.gravou = true;
         return r;
     }
-    // A save waits a bounded time for a row another user's save holds.
-    db::TransactionOptions opcoes = db::TransactionOptions::readWrite();
-    opcoes.lockTimeoutSeconds = kEsperaTravaSegundos;
-    db::Transaction tr(conexao, opcoes);
-    if (modo == SeAlteradoPorOutro::Recusar) {
-        r.conflitos = alteradosPorOutro(tr);
-        if (!r.conflitos.isEmpty()) {
-            tr.rollback();
-            return r;
+    // Two saves of the same rows at once: the later one is tried again, a few times,
+    // on what the first committed (so a change of the other user is seen and told).
+    for (int tentativa = 1;; ++tentativa) {
+        r = {};
+        QString motivoServidor;
+        try {
+            // A save waits a bounded time for a row another user's save holds.
+            db::TransactionOptions opcoes = db::TransactionOptions::readWrite();
+            opcoes.lockTimeoutSeconds = kEsperaTravaSegundos;
+            db::Transaction tr(conexao, opcoes);
+            if (modo == SeAlteradoPorOutro::Recusar) {
+                r.conflitos = alteradosPorOutro(tr);
+                if (!r.conflitos.isEmpty()) {
+                    tr.rollback();
+                    return r;
+                }
+            }
+            const mem::ApplyResult a = m_tabela.applyUpdates(conexao, m_def.tabela, m_def.chaves, &tr);
+            r.aplicadas = a.applied;
+            r.falhas = a.failed;
+            r.gravou = a.ok();
+            if (!a.failures.isEmpty()) motivoServidor = a.failures.first().message;
+        } catch (const db::Error &e) {
+            if (!concorrente(e.text()) && !esperouDemais(e.text())) throw;
+            motivoServidor = e.text();
+            r.falhas = std::max(r.falhas, 1);
         }
+        if (r.gravou) return r;
+        if (concorrente(motivoServidor) && tentativa < kTentativasGravacao) continue;
+        r.motivo = concorrente(motivoServidor) || esperouDemais(motivoServidor)
+                     ? QStringLiteral("Outro usuário está gravando os mesmos registros agora. Tente gravar de novo "
+                                      "em instantes; nada foi perdido.")
+                     : traduzFalhaGravacao(motivoServidor);
+        return r;
     }
-    const mem::ApplyResult a = m_tabela.applyUpdates(conexao, m_def.tabela, m_def.chaves, &tr);
-    r.aplicadas = a.applied;
-    r.falhas = a.failed;
-    r.gravou = a.ok();
-    if (!a.failures.isEmpty()) r.motivo = traduzFalhaGravacao(a.failures.first().message);
-    return r;
 }
 
 QString traduzFalhaGravacao(const QString &mensagem)

@@ -53,6 +53,8 @@ struct ResultadoGravacao {
 
 // How long a save waits for a row another user's save holds.
 inline constexpr int kEsperaTravaSegundos = 30;
+// Saves tried when another user's save of the same rows runs at the same moment.
+inline constexpr int kTentativasGravacao = 3;
 
 // What a save does with rows another user changed since they were read.
 enum class SeAlteradoPorOutro { Recusar, Sobrescrever };
