@@ -15,6 +15,7 @@
 // file is kept), 1 otherwise.
 // conferir exits with 0 (no finding), 1 (warnings only) or 2 (errors).
 #include "Conferencia.h"
+#include "Historico.h"
 #include "Indicadores.h"
 #include "GeradorBimestral.h"
 #include "Parametros.h"
@@ -265,6 +266,16 @@ bool mostraIndicadores(QTextStream &out, const QString &arquivo, const QString &
     const indicadores::Resultado r =
         indicadores::calcula(indicadores::leArquivo(*bytes), campos, cfg.zelt(QStringLiteral("Ano")).toInt(), bimestre);
     out << (csv ? indicadores::comoCsv(r) : QStringLiteral("\n") + indicadores::comoTexto(r));
+    if (!csv) {
+        // The year so far, from the copies the history keeps of the same scope.
+        const auto escopo = conferencia::escopoDoNome(QFileInfo(arquivo).fileName());
+        const QString ano = escopo ? escopo->ano : cfg.zelt(QStringLiteral("Ano"));
+        const QString entidade = escopo ? escopo->entidade : QString();
+        out << QStringLiteral("\nAo longo de %1 (%2; MDE; remuneração; não aplicado):\n")
+                   .arg(ano, entidade.isEmpty() ? QStringLiteral("consolidado") : QStringLiteral("entidade ") + entidade)
+            << indicadores::serieComoTexto(
+                   indicadores::serieDoAno(cfg.RetornaCaminho(QStringLiteral("D")), ano, entidade, campos));
+    }
     return true;
 }
 

@@ -1,6 +1,11 @@
 // The education indicators on a small file worked out by hand, for a year under the
 // FUNDEB law of 2007 and one under the law of 2020, with the boundaries.
+#include "Historico.h"
 #include "Indicadores.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,4 +103,33 @@ TEST(Indicadores, Limites)
     EXPECT_TRUE(comoTexto(vazio).contains("sem receita no período"));
     // Malformed amounts are not taken.
     EXPECT_EQ(leArquivo("V;1;1;4.11.18.01.11.00;IPTU;0,00;1e9;0,00\r\nV;1;1;4.11.18.01.11.00;IPTU;0,00;12345678901234567,00;0,00\r\n").ignoradas, 2);
+}
+
+// The year bimester by bimester from the kept copies: the latest copy of each
+// bimester of the scope, nothing of another year, entity or a revenue-only file.
+TEST(Indicadores, SerieDoAnoPelasCopias)
+{
+    QTemporaryDir dados;
+    ASSERT_TRUE(QDir().mkpath(conferencia::pastaHistorico(dados.path())));
+    auto guarda = [&](const QString &ano, int bimestre, const QString &entidade, bool despesas, const QByteArray &csv, int segundo) {
+        conferencia::Escopo e{ano, bimestre, entidade, true, despesas};
+        QFile f(conferencia::pastaHistorico(dados.path())
+                + conferencia::nomeCopia(e, QDateTime(QDate(2019, 12, 1), QTime(10, 0, segundo))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+    };
+    guarda("2019", 1, "", true, arquivo("9900,00"), 1);   // 24,99 %
+    guarda("2019", 1, "", true, arquivo("20000,00"), 2);  // later copy of the same bimester: 26,00 %
+    guarda("2019", 3, "", true, arquivo("10000,00"), 1);  // 25,00 %
+    guarda("2020", 2, "", true, arquivo("0,00"), 1);
+    guarda("2019", 2, "4", true, arquivo("0,00"), 1);
+    guarda("2019", 2, "", false, arquivo("0,00"), 1);
+    const std::vector<Ponto> serie = serieDoAno(dados.path(), "2019", "", kCampos);
+    ASSERT_EQ(serie.size(), 2u);
+    EXPECT_EQ(serie[0].bimestre, 1);
+    EXPECT_NEAR(serie[0].resultado.indicadores[0].percentual, 26.0, 1e-9);
+    EXPECT_EQ(serie[1].bimestre, 3);
+    EXPECT_NEAR(serie[1].resultado.indicadores[0].percentual, 25.0, 1e-9);
+    EXPECT_TRUE(serieComoTexto(serie).startsWith("1º bimestre: 26,00 % (atende); 70,00 % (atende); 8,33 % (não atende)"))
+        << serieComoTexto(serie).toStdString();
 }

@@ -1,6 +1,9 @@
 #include "Indicadores.h"
 
+#include "Historico.h"
 #include "Win1252.h"
+
+#include <QDir>
 
 #include <QLocale>
 #include <QStringDecoder>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace indicadores {
 
@@ -238,6 +242,40 @@ QString comoCsv(const Resultado &r)
                 t += fig + QStringLiteral(";%1;%2;%3;%4;%5\n").arg(l.numero).arg(campo(l.campo), campo(l.conta), campo(l.descricao),
                                                                     formataCentavos(l.valor));
         }
+    }
+    return t;
+}
+
+std::vector<Ponto> serieDoAno(const QString &pastaDados, const QString &ano, const QString &entidade,
+                              const QHash<QString, CampoSiope> &campos)
+{
+    // The copies' names end with the time they were made: the last of a bimester is the latest.
+    std::map<int, QString> ultima;
+    const QDir pasta(conferencia::pastaHistorico(pastaDados));
+    for (const QString &nome : pasta.entryList({QStringLiteral("SIOPE_*.csv")}, QDir::Files, QDir::Name)) {
+        const auto e = conferencia::escopoDoNome(nome);
+        if (e && e->ano == ano && e->entidade == entidade && e->receitas && e->despesas) ultima[e->bimestre] = pasta.filePath(nome);
+    }
+    std::vector<Ponto> serie;
+    for (const auto &[bimestre, arquivo] : ultima) {
+        QString erro;
+        const auto bytes = conferencia::leArquivo(arquivo, &erro);
+        if (!bytes) continue;
+        serie.push_back({bimestre, arquivo, calcula(leArquivo(*bytes), campos, ano.toInt(), bimestre)});
+    }
+    return serie;
+}
+
+QString serieComoTexto(const std::vector<Ponto> &serie)
+{
+    if (serie.empty()) return QStringLiteral("Nenhuma cópia de arquivo deste ano e escopo no histórico.\n");
+    QString t;
+    for (const Ponto &p : serie) {
+        QStringList partes;
+        for (const Indicador &i : p.resultado.indicadores)
+            partes << (i.situacao == Situacao::SemBase ? QStringLiteral("—") : formataPercentual(i.percentual)) + u' '
+                          + u'(' + textoSituacao(i.situacao) + u')';
+        t += QStringLiteral("%1º bimestre: %2\n").arg(p.bimestre).arg(partes.join(QStringLiteral("; ")));
     }
     return t;
 }

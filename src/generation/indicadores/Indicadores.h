@@ -80,6 +80,18 @@ QString textoSituacao(Situacao s);
 QString comoTexto(const Resultado &r);
 QString comoCsv(const Resultado &r);
 
+// The year's indicators bimester by bimester, from the copies the history keeps of
+// one scope (the latest copy of each bimester).
+struct Ponto {
+    int bimestre = 0;
+    QString arquivo;
+    Resultado resultado;
+};
+std::vector<Ponto> serieDoAno(const QString &pastaDados, const QString &ano, const QString &entidade,
+                              const QHash<QString, CampoSiope> &campos);
+// One line per bimester: each indicator's percentage and verdict.
+QString serieComoTexto(const std::vector<Ponto> &serie);
+
 inline const QString kAvisoEstimativa = QStringLiteral("estimativa: o SIOPE calcula o valor oficial");
 
 }  // namespace indicadores
