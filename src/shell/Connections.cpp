@@ -49,6 +49,9 @@ QString bibliotecaClienteSonda(const Configuracao &cfg)
 bool bancoEmUso(const db::Error &e)
 {
     const QString t = e.text();
+    // A lock folder that cannot be reached also names "lock": that is not another program.
+    for (const char *s : {"No such file", "Permission denied", "directory"})
+        if (t.contains(QLatin1String(s), Qt::CaseInsensitive)) return false;
     for (const char *s : {"in use", "lock", "busy", "already opened"})
         if (t.contains(QLatin1String(s), Qt::CaseInsensitive)) return true;
     return false;
