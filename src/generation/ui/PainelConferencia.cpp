@@ -63,9 +63,17 @@ void PainelConferencia::mostra(const conferencia::Resultado &r, const QString &c
     lblResumo->setText(r.resumo());
     lblResumo->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: %1; }").arg(QLatin1String(cor)));
 
+    // Which file this was taken for and which earlier file it was compared with,
+    // also when none: the same file gets the same answer here and after the run.
     QStringList arquivos;
+    if (!r.identificacao.isEmpty()) arquivos << QStringLiteral("Arquivo do ") + r.identificacao + u'.';
     if (!r.anterior.isEmpty())
         arquivos << QStringLiteral("Comparado com: ") + QDir::toNativeSeparators(r.anterior);
+    else if (!r.identificacao.isEmpty())
+        arquivos << QStringLiteral("Comparado com: nenhum arquivo anterior no histórico.");
+    else
+        arquivos << QStringLiteral("Comparado com: nenhum arquivo anterior (este arquivo não está no histórico de arquivos "
+                                   "gerados; informe o do bimestre anterior para compará-los).");
     if (!copia.isEmpty()) arquivos << QStringLiteral("Cópia guardada em: ") + QDir::toNativeSeparators(copia);
     lblArquivos->setText(arquivos.join(u'\n'));
     lblArquivos->setVisible(!arquivos.isEmpty());
