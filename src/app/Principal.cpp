@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -226,6 +227,17 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     menuArquivo->addAction(acSair);
     SpeedButton1->setToolTip(QStringLiteral("Sair (Ctrl+Q)"));
     spConferir->setToolTip(spConferir->toolTip() + QStringLiteral(" (Ctrl+Shift+C)"));
+
+    // Esc with the focus on the banner or the side bar (after a click on "GERAR
+    // SIOPE") closes the child as "Sair" does; inside a child, the child's own Esc
+    // answers.
+    for (QWidget *fora : {static_cast<QWidget *>(banner), static_cast<QWidget *>(lateral)}) {
+        auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), fora);
+        esc->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(esc, &QShortcut::activated, this, [this] {
+            if (subjanelaAtiva()) SpeedButton1Click();
+        });
+    }
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::SpeedButton1Click);
     connect(spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::spGeraClick);

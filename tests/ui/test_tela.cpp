@@ -30,7 +30,9 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -122,9 +124,14 @@ void verificaAgora(QWidget *janela, const QString &nome)
         const QString qual = QStringLiteral("%1: %2 \"%3\"")
                                  .arg(nome, QString::fromLatin1(c->metaObject()->className()), c->objectName());
         EXPECT_TRUE(p.isEmpty()) << qual << " " << p;
-        if (auto *b = qobject_cast<QAbstractButton *>(c); b && !b->text().isEmpty() && p.isEmpty())
-            EXPECT_GE(b->width(), std::min(b->minimumSizeHint().width(), b->sizeHint().width()) - 1)
-                << qual << " \"" << b->text() << "\" espremido";
+        // A caption that does not fit its button is cut.
+        if (auto *b = qobject_cast<QAbstractButton *>(c); b && !b->text().isEmpty() && p.isEmpty()) {
+            QString texto = b->text();
+            texto.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+            int largura = 0;
+            for (const QString &linha : texto.split(u'\n')) largura = std::max(largura, b->fontMetrics().horizontalAdvance(linha));
+            EXPECT_LE(largura, b->width() - 2) << qual << " \"" << b->text() << "\" cortado";
+        }
     }
 }
 
@@ -133,8 +140,12 @@ void verifica(QWidget *janela, const QString &nome)
     QApplication::processEvents();
     const QRect a = area();
     const QRect moldura = janela->frameGeometry();
+    // A window the window system frames gets a title bar on top of its height.
+    const bool comTitulo = !(janela->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+                           !(janela->windowFlags() & Qt::FramelessWindowHint);
+    const int titulo = comTitulo ? 30 : 0;
     EXPECT_LE(moldura.width(), a.width()) << nome << " mais larga que a tela";
-    EXPECT_LE(moldura.height(), a.height()) << nome << " mais alta que a tela";
+    EXPECT_LE(moldura.height() + titulo, a.height()) << nome << " mais alta que a tela (com a barra de título)";
     // The window system places it; every position it can take inside the area will do.
     verificaAgora(janela, nome);
     for (QTabWidget *abas : janela->findChildren<QTabWidget *>()) {

@@ -322,11 +322,12 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     lAndamento->addWidget(lstStatus, 1);
     lAndamento->addLayout(legenda);
     abas->addTab(andamento, QStringLiteral("Andamento"));
+    // The file and its check side by side: the check's answer is seen at once.
     auto *resultado = new QWidget(abas);
-    auto *lResultado = new QVBoxLayout(resultado);
+    auto *lResultado = new QHBoxLayout(resultado);
     lResultado->setContentsMargins(4, 4, 4, 4);
     pnlResultado = new PainelResultado(resultado);
-    lResultado->addWidget(pnlResultado);
+    lResultado->addWidget(pnlResultado, 1);
     painelConferencia = new PainelConferencia(resultado);
     painelConferencia->hide();
     lResultado->addWidget(painelConferencia, 1);
@@ -395,10 +396,8 @@ void TfrmGerarBimestral::instalaTeclado()
         if (btnGeraArq->isEnabled()) btnGeraArq->click();
     });
     btnGeraArq->setToolTip(QStringLiteral("Gerar os arquivos (Enter, Alt+G ou Ctrl+G)"));
-    // Esc wherever the focus is in the main window (the side bar after a click
-    // included): only this child is open there.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
     connect(esc, &QShortcut::activated, this, [this] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->close();
         else close();
