@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -64,11 +65,13 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setProperty("tag", kTagSemCorFoco);
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab like every button, with a frame that shows it has the focus.
+    SpeedButton1->setFocusPolicy(Qt::TabFocus);
     SpeedButton1->setMinimumWidth(64);
     SpeedButton1->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; font-weight: bold; border: none; padding: 4px; }"
-        "QToolButton:hover { background: #333; border-radius: 4px; }"));
+        "QToolButton { color: white; font-weight: bold; border: 1px solid transparent; padding: 4px; }"
+        "QToolButton:hover { background: #333; border-radius: 4px; }"
+        "QToolButton:focus { border: 1px dashed white; border-radius: 4px; background: #333; }"));
     auto *lb = new QHBoxLayout(banner);
     lb->setContentsMargins(8, 4, 12, 4);
     lb->addWidget(logo);
@@ -97,9 +100,11 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     spGera->setAutoRaise(true);
     spGera->setProperty("tag", kTagSemCorFoco);
     spGera->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    spGera->setFocusPolicy(Qt::StrongFocus);
     spGera->setStyleSheet(QStringLiteral(
-        "QToolButton { font-weight: bold; color: #1d4f6b; padding: 6px; border: none; }"
-        "QToolButton:hover { background: #d6e4ee; border-radius: 4px; }"));
+        "QToolButton { font-weight: bold; color: #1d4f6b; padding: 6px; border: 1px solid transparent; }"
+        "QToolButton:hover { background: #d6e4ee; border-radius: 4px; }"
+        "QToolButton:focus { background: #d6e4ee; border: 1px dashed #1d4f6b; border-radius: 4px; }"));
     auto *ll = new QVBoxLayout(lateral);
     ll->setContentsMargins(4, 4, 4, 4);
     ll->addWidget(grupo);
@@ -114,6 +119,7 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     spConferir->setAutoRaise(true);
     spConferir->setProperty("tag", kTagSemCorFoco);
     spConferir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    spConferir->setFocusPolicy(Qt::StrongFocus);
     spConferir->setStyleSheet(spGera->styleSheet());
     ll->addWidget(spConferir);
     ll->addStretch();
@@ -127,7 +133,8 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     pcenter->setPalette(pc);
     mdi = new QMdiArea(this);
     mdi->setObjectName(QStringLiteral("mdi"));
-    mdi->setBackground(kCorCentro.darker(110));
+    // The colour of the panel it replaces: closing the last child leaves the centre as it was.
+    mdi->setBackground(kCorCentro);
     mdi->hide();
 
     auto *centro = new QWidget(this);
@@ -160,7 +167,13 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     }
     statusBar()->setSizeGripEnabled(false);
 
-    // Menus.
+    // Menus. The side bar's actions first, with keys of their own.
+    menuArquivo = menuBar()->addMenu(QStringLiteral("Arquivo CSV"));
+    acGerar = menuArquivo->addAction(QStringLiteral("GERAR SIOPE"), this, &TfrmPrincipalSIOPE2019::spGeraClick);
+    acGerar->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    acConferir = menuArquivo->addAction(QStringLiteral("Conferir arquivo"), this, &TfrmPrincipalSIOPE2019::spConferirClick);
+    acConferir->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    for (QAction *a : {acGerar, acConferir}) a->setShortcutContext(Qt::ApplicationShortcut);
     menuParametros = menuBar()->addMenu(QStringLiteral("Parâmetros"));
     acVinculos = menuParametros->addAction(QStringLiteral("Selecione os Vinculos que Deseja Utilizar"), this,
                                            &TfrmPrincipalSIOPE2019::mnuVinculosClick);
@@ -210,7 +223,21 @@ TfrmPrincipalSIOPE2019::TfrmPrincipalSIOPE2019(Tdm &dm, QWidget *parent) : QMain
     acSair->setShortcutContext(Qt::ApplicationShortcut);
     connect(acSair, &QAction::triggered, this, &QWidget::close);
     addAction(acSair);
+    menuArquivo->addSeparator();
+    menuArquivo->addAction(acSair);
     SpeedButton1->setToolTip(QStringLiteral("Sair (Ctrl+Q)"));
+    spConferir->setToolTip(spConferir->toolTip() + QStringLiteral(" (Ctrl+Shift+C)"));
+
+    // Esc with the focus on the banner or the side bar (after a click on "GERAR
+    // SIOPE") closes the child as "Sair" does; inside a child, the child's own Esc
+    // answers.
+    for (QWidget *fora : {static_cast<QWidget *>(banner), static_cast<QWidget *>(lateral)}) {
+        auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), fora);
+        esc->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(esc, &QShortcut::activated, this, [this] {
+            if (subjanelaAtiva()) SpeedButton1Click();
+        });
+    }
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::SpeedButton1Click);
     connect(spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2019::spGeraClick);

@@ -68,6 +68,8 @@ public:
     QToolButton *spGera;
     QToolButton *spConferir;
     QLabel *painel[4];
+    QMenu *menuArquivo;  // "GERAR SIOPE", "Conferir arquivo" and "Sair" (Ctrl+Q)
+    QAction *acGerar, *acConferir;
     QMenu *menuParametros;
     QMenu *menuRelacionamento;
     QMenu *menuRelatorios;

@@ -312,20 +312,25 @@ int conferir(const QStringList &args)
     if (p.positionalArguments().size() != 1) return falha(QStringLiteral("Informe um arquivo CSV."), 2);
 
     QString tabdef = p.value(QStringLiteral("tabdef"));
+    QString dados;
     const QString instalacao = p.value(QStringLiteral("instalacao"));
-    if (tabdef.isEmpty() && !instalacao.isEmpty()) {
+    if (!instalacao.isEmpty()) {
         if (!QFileInfo::exists(instalacao + QStringLiteral("/ZELT.INI")))
             return falha(QStringLiteral("ZELT.INI não encontrado em %1.").arg(instalacao), 2);
-        tabdef = shell::Configuracao(shell::Ambiente::doProcesso(instalacao)).RetornaCaminho(QStringLiteral("TD"));
+        const shell::Configuracao cfg(shell::Ambiente::doProcesso(instalacao));
+        if (tabdef.isEmpty()) tabdef = cfg.RetornaCaminho(QStringLiteral("TD"));
+        // The installation's history: a file generated there gets the run's answer.
+        dados = cfg.RetornaCaminho(QStringLiteral("D"));
     }
-    const conferencia::Resultado r =
-        conferencia::confereArquivo(p.positionalArguments().first(), tabdef, p.value(QStringLiteral("anterior")));
+    const conferencia::Resultado r = conferencia::confereComHistorico(p.positionalArguments().first(), dados, tabdef,
+                                                                       p.value(QStringLiteral("anterior")));
 
     QFile f;
     f.open(stdout, QIODevice::WriteOnly);
     QTextStream out(&f);
     for (const conferencia::Achado &a : r.achados)
         out << (a.gravidade == conferencia::Gravidade::Erro ? "ERRO: " : "AVISO: ") << a.texto() << '\n';
+    if (!r.identificacao.isEmpty()) out << "Arquivo do " << r.identificacao << '\n';
     if (!r.anterior.isEmpty()) out << "Comparado com: " << r.anterior << '\n';
     out << r.resumo() << '\n';
     if (indicadores) {

@@ -51,14 +51,24 @@ TEST(Cli, ExitStatusFollowsTheOutcome)
     QFile g(QStringLiteral("%1/tests/generation/golden/b6_consolidado.csv").arg(qEnvironmentVariable("SIOPE_SOURCE_DIR")));
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), g.readAll());
-    // The file a new user makes first passes the check before sending with nothing to say.
+    // The check before sending gives the run's answer: in its installation the file
+    // is a sixth bimester with no fifth in the history, one warning as after the run;
+    // on its own, with only the layouts, nothing to say.
     {
         QProcess p;
         p.start(QStringLiteral(SIOPE_CLI), {"conferir", csv, "--instalacao", inst.pasta()});
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("Nenhum problema encontrado.")) << out.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains("Não há arquivo do 5º bimestre de 2019 no histórico")) << out.toStdString();
+        EXPECT_TRUE(out.contains("Arquivo do 6º bimestre de 2019, consolidado, receitas e despesas")) << out.toStdString();
+        EXPECT_TRUE(out.contains("Conferência do arquivo: 1 aviso.")) << out.toStdString();
+        QProcess q;
+        q.start(QStringLiteral(SIOPE_CLI), {"conferir", csv, "--tabdef", inst.pasta() + "/TABDEF"});
+        ASSERT_TRUE(q.waitForFinished(60000));
+        const QString so = QString::fromUtf8(q.readAllStandardOutput());
+        EXPECT_EQ(q.exitCode(), 0) << so.toStdString();
+        EXPECT_TRUE(so.contains("Nenhum problema encontrado.")) << so.toStdString();
     }
 
     // Accounts outside the layouts: the offers, answered without waiting on a pipe.
@@ -342,8 +352,8 @@ TEST(Cli, ConferirComIndicadores)
     p.start(QStringLiteral(SIOPE_CLI), {"conferir", csv, "--instalacao", inst.pasta(), "--indicadores", "--bimestre", "6"});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("Nenhum problema encontrado.")) << out.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();  // the check's: no fifth bimester in the history
+    EXPECT_TRUE(out.contains("Conferência do arquivo: 1 aviso.")) << out.toStdString();
     EXPECT_TRUE(out.contains("(MDE): 29,16 % (mínimo 25,00 %): atende")) << out.toStdString();
     EXPECT_TRUE(out.contains("magistério: 63,77 % (mínimo 60,00 %): atende")) << out.toStdString();
     EXPECT_TRUE(out.contains("estimativa: o SIOPE calcula o valor oficial")) << out.toStdString();

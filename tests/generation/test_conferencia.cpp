@@ -229,6 +229,39 @@ TEST(Historico, NamesAndTheEarlierCopy)
     soDespesas.receitas = false;
     EXPECT_FALSE(conferencia::copiaAnterior(dados, soDespesas));  // another scope
 
+    // A file picked by the user is known by its bytes: the latest copy with the same
+    // bytes gives its scope, and the copy before it is compared. A file the history
+    // does not hold, or one with an earlier file given, is checked as it is.
+    const QString fora = dir.path() + "/escolhido.csv";
+    const auto grava = [&](const QByteArray &bytes) {
+        QFile f(fora);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    conferencia::Escopo b3 = consolidado;
+    b3.bimestre = 3;
+    const QByteArray csv3 = "V;1;1;4.17.18.01.21.00;COTA-PARTE DO FPM;10,00;20,00;0,00\r\n";
+    ASSERT_TRUE(conferencia::guardaCopia(dados, b3, csv3, &erro, t.addDays(60)));
+    grava(csv3);
+    const auto propria = conferencia::copiaIgual(dados, csv3);
+    ASSERT_TRUE(propria);
+    EXPECT_EQ(propria->escopo.bimestre, 3);
+    const conferencia::Resultado conhecido = conferencia::confereComHistorico(fora, dados, QString());
+    EXPECT_EQ(conhecido.identificacao, "3º bimestre de 2019, consolidado, receitas e despesas");
+    EXPECT_EQ(conhecido.anterior, *b1b);
+    QStringList textos;
+    for (const auto &a : conhecido.achados) textos << a.mensagem;
+    EXPECT_EQ(textos.filter("Não há arquivo do 2º bimestre de 2019 no histórico").size(), 1) << textos.join('\n').toStdString();
+
+    grava(csv3 + "V;1;1;4.17.18.01.22.00;OUTRA;1,00;1,00;0,00\r\n");
+    const conferencia::Resultado desconhecido = conferencia::confereComHistorico(fora, dados, QString());
+    EXPECT_TRUE(desconhecido.identificacao.isEmpty());
+    EXPECT_TRUE(desconhecido.anterior.isEmpty());
+    grava(csv3);
+    const conferencia::Resultado informado = conferencia::confereComHistorico(fora, dados, QString(), *b1);
+    EXPECT_EQ(informado.anterior, *b1);
+    EXPECT_TRUE(informado.identificacao.isEmpty());
+
     // Old copies of one bimester and scope are removed beyond the limit.
     for (int i = 0; i < conferencia::kCopiasPorBimestre + 3; ++i)
         ASSERT_TRUE(conferencia::guardaCopia(dados, consolidado, "x", &erro, t.addSecs(60 + i)));

@@ -1,6 +1,7 @@
 // Whole generations on copies of the demo installation: golden CSV files, the
 // status list, the stops and their messages, and the faults a run must not have.
 #include "GenerationFixture.h"
+#include "Historico.h"
 #include "TestSupport.h"
 
 #include "Database.h"
@@ -474,6 +475,26 @@ TEST(GenerationDemo, HistoryKeptAndFoundOnTheNextRun)
     const auto r6 = inst.gera(o);
     ASSERT_TRUE(r6.ok);
     EXPECT_EQ(r6.conferencia.conferencia.anterior, copia5);
+
+    // "Conferir arquivo" gives a file the run's answer: the history tells its
+    // bimester and scope, and the same earlier copy is compared (or none).
+    const QString tabdef = inst.pasta() + "/TABDEF/";
+    const struct {
+        QString arquivo;
+        const conferencia::Resultado &daGeracao;
+        QString identificacao;
+    } casos[] = {{inst.saidaPadrao(), r6.conferencia.conferencia, "6º bimestre de 2019, consolidado, receitas e despesas"},
+                 {copia5, r5.conferencia.conferencia, "5º bimestre de 2019, consolidado, receitas e despesas"}};
+    for (const auto &c : casos) {
+        const conferencia::Resultado r = conferencia::confereComHistorico(c.arquivo, inst.dados(), tabdef);
+        EXPECT_EQ(r.identificacao, c.identificacao);
+        EXPECT_EQ(r.anterior, c.daGeracao.anterior);
+        EXPECT_EQ(r.resumo(), c.daGeracao.resumo());
+        QStringList a, b;
+        for (const auto &x : r.achados) a << x.texto();
+        for (const auto &x : c.daGeracao.achados) b << x.texto();
+        EXPECT_EQ(a, b);
+    }
 
     // The demo's sixth bimester, against its fifth, is clean.
     QStringList achados;

@@ -32,7 +32,8 @@ while IFS= read -r cmd; do
   (cd "$work" && eval "$run" </dev/null >"$work/out" 2>"$work/err")
   rc=$?
   set -e
-  if ((rc == 0)); then
+  # A check's warnings (1) are its verdict on the file, not a failure of the example.
+  if ((rc == 0)) || { ((rc == 1)) && [[ $cmd == *" conferir "* ]]; }; then
     passed=$((passed + 1))
     echo "ok: $cmd"
   else

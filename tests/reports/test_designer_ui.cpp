@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QColorDialog>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -188,4 +190,52 @@ TEST(DesignerUi, PreviewLayoutActionLaysTheReportOutAgain)
     EXPECT_TRUE(p.document().pageTexts(0).contains(QStringLiteral("Depois")));
     EXPECT_TRUE(p.document().pageTexts(0).contains(QStringLiteral("Linha 1")));
     rep::defineEditorLayout({});
+}
+
+TEST(DesignerUi, EnterInTheTextFieldAppliesItAndCtrlYRedoes)
+{
+    JanelaDesigner w(comparativos::layoutDespesa(), nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto &e = w.editor();
+    const ItemRef r = ref(e, QStringLiteral("lblTotal"));
+    ASSERT_EQ(e.item(r).kind, rep::ItemKind::Label);
+    e.seleciona({r});
+    auto *texto = w.findChild<QLineEdit *>(QStringLiteral("edTexto"));
+    ASSERT_TRUE(texto);
+    ASSERT_TRUE(texto->isVisible());
+
+    // A colour dialog that opens would block: the timer closes it and counts it.
+    int cores = 0;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&cores] {
+        if (auto *d = qobject_cast<QColorDialog *>(QApplication::activeModalWidget())) {
+            ++cores;
+            d->reject();
+        }
+    });
+    vigia.start(20);
+    const QString antes = e.item(r).text;
+    texto->setFocus();
+    texto->selectAll();
+    QTest::keyClicks(texto, QStringLiteral("TOTAL GERAL"));
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(texto, tecla);
+        QTest::qWait(60);
+    }
+    EXPECT_EQ(cores, 0) << "Enter opened the colour dialog";
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(e.item(r).text, QStringLiteral("TOTAL GERAL"));
+
+    // Ctrl+Z undoes the edit; Ctrl+Y, as on Windows, redoes it (Ctrl+Shift+Z too).
+    w.tela()->setFocus();
+    QTest::keyClick(w.tela(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.item(r).text, antes);
+    QTest::keyClick(w.tela(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(e.item(r).text, QStringLiteral("TOTAL GERAL"));
+    QTest::keyClick(w.tela(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w.tela(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e.item(r).text, QStringLiteral("TOTAL GERAL"));
+    vigia.stop();
+    w.editor().undo().setClean();  // leave without the question
 }

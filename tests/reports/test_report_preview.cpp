@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QLayout>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -116,6 +118,34 @@ TEST(ReportPreview, NavigatesZoomsAndFindsText)
     QTemporaryDir dir;
     dialog.savePdf(dir.filePath(QStringLiteral("previa.pdf")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("previa.pdf"))));
+}
+
+TEST(ReportPreview, EnterInTheSearchBoxOnlyFinds)
+{
+    // A push button added under the pages, as the comparative reports add theirs,
+    // would be pressed by Enter in a dialog; the search box keeps Enter for itself.
+    Data d;
+    const rep::TableSource src(d.table);
+    rep::PreviewDialog dialog(rep::layoutReport(report(), &src), 120);
+    auto *botao = new QPushButton(QStringLiteral("Exportar planilha..."), &dialog);
+    dialog.layout()->addWidget(botao);
+    int cliques = 0;
+    QObject::connect(botao, &QPushButton::clicked, [&cliques] { ++cliques; });
+    dialog.show();
+    auto *busca = dialog.findChild<QLineEdit *>(QStringLiteral("edLocalizar"));
+    ASSERT_TRUE(busca);
+    busca->setFocus();
+    QTest::keyClicks(busca, QStringLiteral("grupo 4"));
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(busca, tecla);
+        EXPECT_EQ(cliques, 0);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    EXPECT_GT(dialog.currentPage(), 0);  // found on a later page
+    // Not even a button made the default is pressed from the box.
+    botao->setDefault(true);
+    QTest::keyClick(busca, Qt::Key_Return);
+    EXPECT_EQ(cliques, 0);
 }
 
 TEST(ReportPreview, KeyboardWheelPageButtonsAndStatusBar)

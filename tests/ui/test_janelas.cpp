@@ -440,9 +440,15 @@ TEST_F(Janelas, GeracaoNoBancoDemo)
     EXPECT_EQ(w->pnlResultado->bytes(), QFileInfo(csv).size());
     EXPECT_EQ(w->pnlResultado->linhas(), generation::ui::contaLinhas(csv));
     EXPECT_GT(w->pnlResultado->linhas(), 0);
-    int comContagem = 0;
-    for (int i = 0; i < 8; ++i) comContagem += !w->lstStatus->topLevelItem(i)->text(1).isEmpty();
-    EXPECT_EQ(w->pnlResultado->lstPlanilhas->topLevelItemCount(), comContagem);
+    // The file's two parts with their written lines; the four expense sheets under
+    // "Despesa"; no writing pass listed as a sheet.
+    QTreeWidget *planilhas = w->pnlResultado->lstPlanilhas;
+    ASSERT_EQ(planilhas->topLevelItemCount(), 2);
+    EXPECT_EQ(planilhas->topLevelItem(0)->text(0), QStringLiteral("Receita"));
+    EXPECT_EQ(planilhas->topLevelItem(0)->text(1), w->lstStatus->topLevelItem(2)->text(1));
+    EXPECT_EQ(planilhas->topLevelItem(1)->text(0), QStringLiteral("Despesa"));
+    EXPECT_EQ(planilhas->topLevelItem(1)->text(1), w->lstStatus->topLevelItem(7)->text(1));
+    EXPECT_EQ(planilhas->topLevelItem(1)->childCount(), 4);
     EXPECT_TRUE(w->btnGeraArq->isEnabled());
     EXPECT_TRUE(w->cboReferencia->isEnabled());
     EXPECT_EQ(w->lblStatus->text(), QString());
@@ -454,7 +460,24 @@ TEST_F(Janelas, GeracaoNoBancoDemo)
     EXPECT_EQ(w->painelConferencia->lblResumo->text(), QStringLiteral("Conferência do arquivo: 1 aviso."));
     EXPECT_EQ(w->painelConferencia->lstAchados->topLevelItemCount(), 1);
     EXPECT_TRUE(w->painelConferencia->lblArquivos->text().contains(QStringLiteral("HISTORICO_SIOPE")));
+    EXPECT_TRUE(w->painelConferencia->lblArquivos->text().contains(
+        QStringLiteral("Arquivo do 6º bimestre de 2019, consolidado, receitas e despesas.")));
+    EXPECT_TRUE(w->painelConferencia->lblArquivos->text().contains(QStringLiteral("Comparado com: nenhum arquivo anterior no histórico.")));
     captura(&p, QStringLiteral("gerar-depois-da-geracao"));
+
+    // "Conferir arquivo" on the same file gives the same answer: the history tells
+    // its bimester, and the same earlier file (none) is compared.
+    generation::ui::TfrmConferirArquivo conferir(dm(), &p);
+    conferir.show();
+    EXPECT_EQ(conferir.edArquivo->text(), csv);
+    conferir.btnConferir->click();
+    EXPECT_EQ(conferir.painel->lblResumo->text(), w->painelConferencia->lblResumo->text());
+    ASSERT_EQ(conferir.painel->lstAchados->topLevelItemCount(), w->painelConferencia->lstAchados->topLevelItemCount());
+    for (int i = 0; i < conferir.painel->lstAchados->topLevelItemCount(); ++i)
+        EXPECT_EQ(conferir.painel->lstAchados->topLevelItem(i)->text(4), w->painelConferencia->lstAchados->topLevelItem(i)->text(4));
+    const QStringList depois = w->painelConferencia->lblArquivos->text().split(u'\n');
+    EXPECT_EQ(conferir.painel->lblArquivos->text().split(u'\n'), depois.mid(0, 2));  // all but the copy kept
+    captura(&conferir, QStringLiteral("conferir-arquivo-gerado"));
 }
 
 TEST_F(Janelas, ConferirArquivoMostraOsAchados)

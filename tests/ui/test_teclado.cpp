@@ -6,6 +6,7 @@
 #include "InstalacaoDemo.h"
 
 #include "AguardeVista.h"
+#include "ConferirArquivo.h"
 #include "Estilo.h"
 #include "GerarBimestral.h"
 #include "Idioma.h"
@@ -30,7 +31,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace shell::ui;
@@ -60,6 +63,10 @@ TEST(Idioma, DialogosDoQtEmPortuguesQualquerQueSejaOLocal)
     EXPECT_EQ(inteiroBr(1234567), QStringLiteral("1.234.567"));
     EXPECT_EQ(valorBr(1234.5), QStringLiteral("1.234,50"));
     EXPECT_EQ(tamanhoBr(1536), QStringLiteral("1,5 KB"));
+    // The file dialog's type column: "Pasta", not "Folder".
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Pasta"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(QStringLiteral("csv")),
+              QStringLiteral("Arquivo csv"));
 
     QFileDialog arquivo(nullptr, QStringLiteral("Salvando Arquivo Texto"), QDir::tempPath(), QStringLiteral("Arquivo CSV (*.csv)"));
     arquivo.setOption(QFileDialog::DontUseNativeDialog);
@@ -159,6 +166,62 @@ TEST_F(Teclado, GeracaoEnterCtrlGEscEAceleradores)
     EXPECT_FALSE(p.isVisible());
 }
 
+TEST_F(Teclado, MenuEAtalhosDaBarraLateralEscDeOndeEstiverOFoco)
+{
+    TfrmPrincipalSIOPE2019 p(dm());
+    p.resize(1100, 720);
+    ativa(&p);
+
+    // The side bar's actions are in the menu, with keys of their own.
+    EXPECT_EQ(QString(p.acGerar->text()).remove(u'&'), QStringLiteral("GERAR SIOPE"));
+    EXPECT_EQ(QString(p.acConferir->text()).remove(u'&'), QStringLiteral("Conferir arquivo"));
+    EXPECT_EQ(p.acGerar->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    EXPECT_EQ(p.acConferir->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    EXPECT_TRUE(p.menuArquivo->actions().contains(p.acSair));
+    QTest::keyClick(&p, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(p.frmGerarBimestral);
+
+    // Esc closes the generation window wherever the focus is: in its fields, or on
+    // the side bar after a click on "GERAR SIOPE".
+    QTest::keyClick(p.frmGerarBimestral->cboReferencia, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(p.frmGerarBimestral);
+    QTest::mouseClick(p.spGera, Qt::LeftButton);
+    ASSERT_TRUE(p.frmGerarBimestral);
+    p.spGera->setFocus();
+    QTest::keyClick(p.spGera, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(p.frmGerarBimestral);
+    EXPECT_TRUE(p.isVisible());  // only the child: the program stays
+
+    bool conferir = false;
+    naProximaModal<generation::ui::TfrmConferirArquivo>([&](generation::ui::TfrmConferirArquivo *w) {
+        conferir = true;
+        w->reject();
+    });
+    QTest::keyClick(&p, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(conferir);
+}
+
+TEST_F(Teclado, FocoVisivelNaBarraLateralENoSair)
+{
+    TfrmPrincipalSIOPE2019 p(dm());
+    p.resize(1100, 720);
+    ativa(&p);
+    // Tab reaches them, and the focus changes how they look.
+    for (QToolButton *b : {p.spGera, p.spConferir, p.SpeedButton1}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus);
+        if (QWidget *f = QApplication::focusWidget()) f->clearFocus();
+        QApplication::processEvents();
+        const QImage sem = b->grab().toImage();
+        b->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(b->hasFocus());
+        EXPECT_NE(b->grab().toImage(), sem) << "no visible focus";
+    }
+}
+
 TEST_F(Teclado, ExercicioVerificadoAoAbrirEAguardeSaiDaFrenteDosModais)
 {
     dm().ANO = QStringLiteral("2020");
@@ -209,8 +272,9 @@ TEST_F(Teclado, CorDoFocoTambemNasListas)
 TEST(Resultado, LinhasPorPlanilhaDosTotaisAcumulados)
 {
     using generation::ui::LinhaStatus;
-    // The expense sheets report the rows gathered so far; the balances and the
-    // writing passes their own.
+    // The file's parts with the lines written, the expense sheets under "Despesa"
+    // with their own rows (they report the rows gathered so far); the revenue
+    // balances overlap the written lines and are left out.
     const QList<LinhaStatus> status{
         {QStringLiteral("Balancete da Receita - Exercicio 2019"), 40},
         {QStringLiteral("Gerando o Arquivo CVS da Receita"), 38},
@@ -221,9 +285,15 @@ TEST(Resultado, LinhasPorPlanilhaDosTotaisAcumulados)
         {QStringLiteral("Gerando o Arquivo CVS da Despesa"), 24},
     };
     const auto c = generation::ui::contagensPorPlanilha(status);
-    QList<qint64> linhas;
-    for (const auto &x : c) linhas << x.linhas;
-    EXPECT_EQ(linhas, (QList<qint64>{40, 38, 10, 15, 0, 24}));
+    QStringList linhas;
+    for (const auto &x : c) linhas << QStringLiteral("%1%2=%3").arg(x.parte ? QString() : QStringLiteral("  "), x.texto.left(8)).arg(x.linhas);
+    EXPECT_EQ(linhas, (QStringList{QStringLiteral("Receita=38"), QStringLiteral("Despesa=24"), QStringLiteral("  Despesas=10"),
+                                   QStringLiteral("  FUNDEB -=15"), QStringLiteral("  Despesas=0"), QStringLiteral("  Salário =0")}));
+    for (const auto &x : c) EXPECT_FALSE(x.texto.startsWith(QStringLiteral("Gerando"))) << x.texto;
+    // Only revenue: one part, no sheets.
+    const auto soReceita = generation::ui::contagensPorPlanilha({status[0], status[1]});
+    ASSERT_EQ(soReceita.size(), 1);
+    EXPECT_EQ(soReceita[0].texto, QStringLiteral("Receita"));
 }
 
 TEST_F(Teclado, PainelDeResultadoComCaminhoLinhasEBytes)
@@ -248,6 +318,43 @@ TEST_F(Teclado, PainelDeResultadoComCaminhoLinhasEBytes)
     captura(&painel, QStringLiteral("painel-resultado"));
     QTest::mouseClick(painel.btnFechar, Qt::LeftButton);
     EXPECT_FALSE(painel.isVisible());
+}
+
+TEST_F(Teclado, AbrirPastaSemGerenciadorOfereceCopiarOCaminho)
+{
+    const QString csv = inst.dir.filePath(QStringLiteral("SIOPE.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("V;1;1;1.1;Receita;10,00\r\n");
+    f.close();
+    generation::ui::PainelResultado painel;
+    painel.mostra(csv, {});
+    static QUrl aberta;
+    static bool abre = false;
+    generation::ui::PainelResultado::defineAbreUrl([](const QUrl &u) {
+        aberta = u;
+        return abre;
+    });
+    const QString pasta = QDir::toNativeSeparators(QFileInfo(csv).absolutePath());
+    // Opened: nothing to say.
+    abre = true;
+    QApplication::clipboard()->clear();
+    painel.btnAbrirPasta->click();
+    EXPECT_EQ(aberta, QUrl::fromLocalFile(QFileInfo(csv).absolutePath()));
+    EXPECT_TRUE(caixas.feitas.isEmpty());
+    // Nothing opened it: the user is told, and the path is copied when accepted.
+    abre = false;
+    caixas.resposta = shell::Botao::Sim;
+    painel.btnAbrirPasta->click();
+    ASSERT_EQ(caixas.feitas.size(), 1);
+    EXPECT_TRUE(caixas.feitas[0].texto.contains(pasta)) << caixas.feitas[0].texto;
+    EXPECT_EQ(QApplication::clipboard()->text(), pasta);
+    caixas.resposta = shell::Botao::Nao;
+    QApplication::clipboard()->clear();
+    painel.btnAbrirPasta->click();
+    EXPECT_EQ(caixas.feitas.size(), 2);
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    generation::ui::PainelResultado::defineAbreUrl(nullptr);
 }
 
 TEST_F(Teclado, PendenciasListadasComCodigoDescricaoEExercicio)

@@ -34,6 +34,9 @@ struct Achado {
 struct Resultado {
     std::vector<Achado> achados;
     QString anterior;  // the earlier file compared with; empty: none
+    // What the file was taken for when the history told it ("6º bimestre de 2019,
+    // consolidado, receitas e despesas"); empty when not known.
+    QString identificacao;
 
     int erros() const;
     int avisos() const;

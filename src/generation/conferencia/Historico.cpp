@@ -1,6 +1,7 @@
 #include "Historico.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -114,6 +115,38 @@ std::optional<QString> guardaCopia(const QString &pastaDados, const Escopo &esco
     return caminho;
 }
 
+namespace {
+
+// The check of `csv` in its scope, against the copy of the bimester before: the
+// one routine both the run and "Conferir arquivo" answer with.
+Resultado confereNoEscopo(const QByteArray &csv, const Escopo &escopo, const QString &pastaTabdef,
+                          const std::optional<Copia> &anterior, std::vector<Achado> antes)
+{
+    Entrada e;
+    e.csv = csv;
+    e.bimestre = escopo.bimestre;
+    e.ano = escopo.ano;
+    const LeiautesPasta leiautes(pastaTabdef);
+    e.leiautes = leiautes.leiautes();
+    QString erro;
+    if (anterior) {
+        e.bimestreAnterior = anterior->escopo.bimestre;
+        if (auto bytes = leArquivo(anterior->caminho, &erro)) {
+            e.anterior = std::move(bytes);
+            e.nomeAnterior = anterior->caminho;
+        } else {
+            antes.push_back({Gravidade::Aviso, 0, {}, {}, erro + QStringLiteral(" (arquivo anterior: não comparado)")});
+        }
+    }
+    Resultado r = confere(e);
+    antes.insert(antes.end(), leiautes.avisos().begin(), leiautes.avisos().end());
+    r.achados.insert(r.achados.begin(), antes.begin(), antes.end());
+    r.identificacao = descreveEscopo(escopo);
+    return r;
+}
+
+}  // namespace
+
 ResultadoGeracao aposGeracao(const Geracao &g)
 {
     ResultadoGeracao r;
@@ -128,26 +161,55 @@ ResultadoGeracao aposGeracao(const Geracao &g)
     std::vector<Achado> antes;
     if (const auto copia = guardaCopia(g.pastaDados, g.escopo, *csv, &erro)) r.copia = *copia;
     else antes.push_back({Gravidade::Aviso, 0, {}, {}, erro + QStringLiteral(" O próximo bimestre não terá com que comparar.")});
+    r.conferencia = confereNoEscopo(*csv, g.escopo, g.pastaTabdef, anterior, std::move(antes));
+    return r;
+}
 
-    Entrada e;
-    e.csv = *csv;
-    e.bimestre = g.escopo.bimestre;
-    e.ano = g.escopo.ano;
-    const LeiautesPasta leiautes(g.pastaTabdef);
-    e.leiautes = leiautes.leiautes();
-    if (anterior) {
-        e.bimestreAnterior = anterior->escopo.bimestre;
-        if (auto bytes = leArquivo(anterior->caminho, &erro)) {
-            e.anterior = std::move(bytes);
-            e.nomeAnterior = anterior->caminho;
-        } else {
-            antes.push_back({Gravidade::Aviso, 0, {}, {}, erro + QStringLiteral(" (arquivo anterior: não comparado)")});
+std::optional<Copia> copiaIgual(const QString &pastaDados, const QByteArray &csv)
+{
+    QDir dir(pastaHistorico(pastaDados));
+    if (!dir.exists()) return std::nullopt;
+    // The time stamp ends the name: the newest copy of a scope sorts last, and the
+    // newest of all is the one with the latest stamp.
+    std::optional<Copia> achada;
+    QString stampAchada;
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("SIOPE_*.csv")}, QDir::Files)) {
+        if (f.size() != csv.size()) continue;
+        const QRegularExpressionMatch m = formaNome().match(f.fileName());
+        if (!m.hasMatch()) continue;
+        const QString stamp = m.captured(6);
+        if (achada && stamp <= stampAchada) continue;
+        QFile arquivo(f.filePath());
+        if (!arquivo.open(QIODevice::ReadOnly) || arquivo.read(kTamanhoMaximo + 1) != csv) continue;
+        if (const auto e = escopoDoNome(f.fileName())) {
+            achada = Copia{f.filePath(), *e};
+            stampAchada = stamp;
         }
     }
-    r.conferencia = confere(e);
-    antes.insert(antes.end(), leiautes.avisos().begin(), leiautes.avisos().end());
-    r.conferencia.achados.insert(r.conferencia.achados.begin(), antes.begin(), antes.end());
-    return r;
+    return achada;
+}
+
+QString descreveEscopo(const Escopo &e)
+{
+    const QString entidade = entidadeNome(e.entidade);
+    const QString quem = entidade == u"CONSOLIDADO" ? QStringLiteral("consolidado")
+                                                    : QStringLiteral("entidade ") + entidade.mid(8);
+    const QString partesTexto = e.receitas && e.despesas ? QStringLiteral("receitas e despesas")
+                                : e.receitas            ? QStringLiteral("receitas")
+                                                        : QStringLiteral("despesas");
+    return QStringLiteral("%1º bimestre de %2, %3, %4").arg(e.bimestre).arg(e.ano, quem, partesTexto);
+}
+
+Resultado confereComHistorico(const QString &caminho, const QString &pastaDados, const QString &pastaTabdef,
+                              const QString &anterior)
+{
+    if (!anterior.isEmpty() || pastaDados.isEmpty()) return confereArquivo(caminho, pastaTabdef, anterior);
+    QString erro;
+    const auto csv = leArquivo(caminho, &erro);
+    if (!csv) return confereArquivo(caminho, pastaTabdef);
+    const auto propria = copiaIgual(pastaDados, *csv);
+    if (!propria) return confereArquivo(caminho, pastaTabdef);
+    return confereNoEscopo(*csv, propria->escopo, pastaTabdef, copiaAnterior(pastaDados, propria->escopo), {});
 }
 
 }  // namespace conferencia

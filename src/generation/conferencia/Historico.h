@@ -55,4 +55,18 @@ struct ResultadoGeracao {
 };
 ResultadoGeracao aposGeracao(const Geracao &g);
 
+// The latest copy in the history with the same bytes as `csv`: the scope of a file
+// generated here.
+std::optional<Copia> copiaIgual(const QString &pastaDados, const QByteArray &csv);
+
+// "6º bimestre de 2019, consolidado, receitas e despesas".
+QString descreveEscopo(const Escopo &e);
+
+// The check of a file the user picks, with the same answer as the check after the
+// run that made it: unless an earlier file is given, the history's copy of the file
+// tells its year, bimester and scope, and the copy of the bimester before is
+// compared. A file the history does not know is checked on its own.
+Resultado confereComHistorico(const QString &caminho, const QString &pastaDados, const QString &pastaTabdef,
+                              const QString &anterior = QString());
+
 }  // namespace conferencia

@@ -1,4 +1,5 @@
 #include "ConferirArquivo.h"
+#include "Geometria.h"
 
 #include "PainelConferencia.h"
 
@@ -31,7 +32,7 @@ TfrmConferirArquivo::TfrmConferirArquivo(shell::Tdm &dm, QWidget *parent) : QDia
     btnArquivo->setText(QStringLiteral("..."));
     edAnterior = new QLineEdit(this);
     edAnterior->setObjectName(QStringLiteral("edAnterior"));
-    edAnterior->setPlaceholderText(QStringLiteral("(opcional) arquivo do bimestre anterior, do mesmo ano e entidade"));
+    edAnterior->setPlaceholderText(QStringLiteral("(opcional) vazio: o do bimestre anterior no histórico de arquivos gerados"));
     btnAnterior = new QToolButton(this);
     btnAnterior->setText(QStringLiteral("..."));
 
@@ -57,7 +58,7 @@ TfrmConferirArquivo::TfrmConferirArquivo(shell::Tdm &dm, QWidget *parent) : QDia
     l->addLayout(grade);
     l->addWidget(painel, 1);
     l->addLayout(botoes);
-    resize(820, 460);
+    shell::ui::ajustaATela(this, QSize(820, 460));
 
     // The file of the last generation, as the generation window remembers it.
     edArquivo->setText(shell::leIni(m_dm.cfg.arquivoSiopeZelt(), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")));
@@ -81,8 +82,11 @@ void TfrmConferirArquivo::escolhe(QLineEdit *destino, const QString &titulo, con
 
 void TfrmConferirArquivo::btnConferirClick()
 {
-    const conferencia::Resultado r = conferencia::confereArquivo(
-        edArquivo->text().trimmed(), m_dm.cfg.RetornaCaminho(QStringLiteral("TD")), edAnterior->text().trimmed());
+    // The same check the run made: a file generated here is found in the history
+    // and compared with the bimester before it.
+    const conferencia::Resultado r = conferencia::confereComHistorico(
+        edArquivo->text().trimmed(), m_dm.cfg.RetornaCaminho(QStringLiteral("D")),
+        m_dm.cfg.RetornaCaminho(QStringLiteral("TD")), edAnterior->text().trimmed());
     painel->mostra(r);
 }
 

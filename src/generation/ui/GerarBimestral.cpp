@@ -29,7 +29,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QShortcut>
+#include <QStyle>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -253,7 +255,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     lstStatus->setColumnWidth(3, 45);
     // The caption column takes the room left; a cut caption shows whole in its tooltip.
     lstStatus->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lstStatus->setMinimumHeight(120);
+    lstStatus->setMinimumHeight(90);
 
     // Legend of the state images.
     auto *legenda = new QHBoxLayout;
@@ -298,13 +300,11 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     btnVisualizar = new QPushButton(QStringLiteral("Visualizar Erros"), this);
     btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
     btnVisualizar->hide();
-    auto *lBotoes = new QHBoxLayout;
-    lBotoes->addStretch();
-    lBotoes->addWidget(btnVisualizar);
-    lBotoes->addWidget(btnGeraArq);
-
+    // The entries scroll under the title on a small or scaled screen; the run's
+    // list and results share one area in tabs; the step, the gauges and the buttons
+    // stay below, always in view, however long the results are.
     auto *corpo = new QVBoxLayout;
-    corpo->setContentsMargins(12, 10, 12, 12);
+    corpo->setContentsMargins(12, 10, 12, 6);
     auto *linha1 = new QHBoxLayout;
     linha1->addWidget(grpReferencia);
     linha1->addWidget(grpCaminho, 1);
@@ -313,23 +313,48 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     corpo->addWidget(lblNota);
     corpo->addLayout(lChecks);
     corpo->addLayout(lSeparador);
-    corpo->addWidget(lblStatus);
-    corpo->addWidget(lstStatus, 1);
-    painelConferencia = new PainelConferencia(this);
+
+    abas = new QTabWidget(this);
+    abas->setObjectName(QStringLiteral("abas"));
+    auto *andamento = new QWidget(abas);
+    auto *lAndamento = new QVBoxLayout(andamento);
+    lAndamento->setContentsMargins(4, 4, 4, 4);
+    lAndamento->addWidget(lstStatus, 1);
+    lAndamento->addLayout(legenda);
+    abas->addTab(andamento, QStringLiteral("Andamento"));
+    // The file and its check side by side: the check's answer is seen at once.
+    auto *resultado = new QWidget(abas);
+    auto *lResultado = new QHBoxLayout(resultado);
+    lResultado->setContentsMargins(4, 4, 4, 4);
+    pnlResultado = new PainelResultado(resultado);
+    lResultado->addWidget(pnlResultado, 1);
+    painelConferencia = new PainelConferencia(resultado);
     painelConferencia->hide();
-    corpo->addWidget(painelConferencia, 1);
-    corpo->addLayout(legenda);
-    pnlResultado = new PainelResultado(this);
-    corpo->addWidget(pnlResultado);
-    corpo->addLayout(lGauges);
-    corpo->addLayout(lBotoes);
+    lResultado->addWidget(painelConferencia, 1);
+    lblSemResultado = new QLabel(QStringLiteral("O resultado e a conferência do arquivo aparecem aqui ao fim da geração."), resultado);
+    lblSemResultado->setWordWrap(true);
+    lblSemResultado->setAlignment(Qt::AlignCenter);
+    lResultado->addWidget(lblSemResultado, 1);
+    abas->addTab(resultado, QStringLiteral("Resultado"));
+    abas->setMinimumHeight(200);
+    corpo->addWidget(abas, 1);
+
+    auto *lBotoes = new QHBoxLayout;
+    lBotoes->addLayout(lGauges, 1);
+    lBotoes->addSpacing(12);
+    lBotoes->addWidget(btnVisualizar, 0, Qt::AlignBottom);
+    lBotoes->addWidget(btnGeraArq, 0, Qt::AlignBottom);
+    auto *rodape = new QWidget(this);
+    rodape->setObjectName(QStringLiteral("rodape"));
+    auto *lRodape = new QVBoxLayout(rodape);
+    lRodape->setContentsMargins(12, 4, 12, 10);
+    lRodape->addWidget(lblStatus);
+    lRodape->addLayout(lBotoes);
 
     auto *principal = new QVBoxLayout(this);
     principal->setContentsMargins(0, 0, 0, 0);
     principal->setSpacing(0);
     principal->addWidget(titulo);
-    // On a small or scaled screen the entries scroll under the title instead of
-    // being cut off.
     auto *conteudo = new QWidget(this);
     conteudo->setObjectName(QStringLiteral("conteudo"));
     conteudo->setLayout(corpo);
@@ -339,6 +364,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(shell::Tdm &dm, QWidget *parent)
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidget(conteudo);
     principal->addWidget(rolagem, 1);
+    principal->addWidget(rodape);
 
     setTabOrder(cboReferencia, edCaminho);
     setTabOrder(edCaminho, btnAbrir);
@@ -528,6 +554,9 @@ void TfrmGerarBimestral::btnGeraArqClick()
     lstStatus->clear();
     painelConferencia->hide();
     pnlResultado->hide();
+    lblSemResultado->show();
+    abas->setCurrentIndex(0);
+    abas->setTabIcon(1, QIcon());
     if (!VERIFICA_TELA()) return;
     if (cboSeparador->currentIndex() < 0) {
         shell::ui::Mensagem(mensagemSeparadorInvalido(m_separadorLido), Icone::Aviso);
@@ -596,6 +625,13 @@ void TfrmGerarBimestral::iniciaGeracao()
         if (*concluida) {
             painelConferencia->mostra(conferido->conferencia, conferido->copia);
             painelConferencia->show();
+            lblSemResultado->hide();
+            // The tab says the check's answer before it is opened.
+            const int situacao = conferido->conferencia.situacao();
+            abas->setTabIcon(1, style()->standardIcon(situacao == 2   ? QStyle::SP_MessageBoxCritical
+                                                      : situacao == 1 ? QStyle::SP_MessageBoxWarning
+                                                                      : QStyle::SP_DialogApplyButton));
+            abas->setCurrentIndex(1);
         }
         fimGeracao(*concluida, *erro);
     });
@@ -633,7 +669,9 @@ void TfrmGerarBimestral::mostraResultado()
         status.append({item->text(0), n.isValid() ? n.toLongLong() : -1});
     }
     pnlResultado->mostra(m_caminhoExecucao, status);
-    rolagem->ensureWidgetVisible(pnlResultado);
+    lblSemResultado->hide();
+    abas->setCurrentIndex(1);
+    rolagem->ensureWidgetVisible(abas);
 }
 
 void TfrmGerarBimestral::ajustaGauge(int medidor, int posicao, bool passo, int maximo)

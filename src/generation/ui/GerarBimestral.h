@@ -21,6 +21,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QTabWidget;
 class QThread;
 class QToolButton;
 class QTreeWidget;
@@ -86,7 +87,10 @@ public:
     PainelConferencia *painelConferencia;  // the check of the file, after a finished run
     // Where the last run's file went; shown after a run that completed.
     PainelResultado *pnlResultado;
-    QScrollArea *rolagem;
+    QScrollArea *rolagem;  // the entries and the tabs; the step, gauges and buttons stay below
+    // "Andamento" (the status list) and "Resultado" (the file and its check).
+    QTabWidget *abas;
+    QLabel *lblSemResultado;  // the "Resultado" tab before a run ends
 
 signals:
     // The run has ended (also after an error); `concluida` is GERA_ARQUIVO's result.

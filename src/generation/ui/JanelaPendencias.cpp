@@ -1,4 +1,5 @@
 #include "JanelaPendencias.h"
+#include "Geometria.h"
 
 #include "Dialogos.h"
 
@@ -111,7 +112,7 @@ TfrmPendencias::TfrmPendencias(const QString &mensagem, const Pendencia &pendenc
         if (editor()) editor()(m_pendencia, this);
     });
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
-    resize(720, 440);
+    shell::ui::ajustaATela(this, QSize(720, 440));
 }
 
 QString TfrmPendencias::comoTexto() const

@@ -1,4 +1,5 @@
 #include "JanelasParametros.h"
+#include "Geometria.h"
 
 #include "Dialogos.h"
 #include "ErrorHandler.h"
@@ -107,7 +108,7 @@ TFrmVinculo::TFrmVinculo(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_d
     connect(btnSalvar, &QPushButton::clicked, this, &TFrmVinculo::btnSalvarClick);
     connect(btnCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnApagar, &QPushButton::clicked, this, &TFrmVinculo::btnApagarClick);
-    resize(560, 460);
+    shell::ui::ajustaATela(this, QSize(560, 460));
 }
 
 void TFrmVinculo::showEvent(QShowEvent *e)
@@ -165,7 +166,7 @@ TfrmRecursos::TfrmRecursos(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m
     l->addLayout(botoes);
     connect(btnSalvar, &QPushButton::clicked, this, &TfrmRecursos::btnSalvarClick);
     connect(btnCancela, &QPushButton::clicked, this, &QDialog::reject);
-    resize(620, 460);
+    shell::ui::ajustaATela(this, QSize(620, 460));
 }
 
 void TfrmRecursos::showEvent(QShowEvent *e)
@@ -252,7 +253,7 @@ TFrmPesquisaVinculo::TFrmPesquisaVinculo(shell::Tdm &dm, QWidget *parent)
         if (item && !item->parent() && item->childCount() > 0) arvore->setCurrentItem(item->child(0));
     });
     connect(arvore, &QTreeWidget::currentItemChanged, this, [this] { selecaoMudou(); });
-    resize(560, 480);
+    shell::ui::ajustaATela(this, QSize(560, 480));
 }
 
 TFrmPesquisaVinculo::~TFrmPesquisaVinculo() { cdsLocVinculo.close(); }
@@ -461,7 +462,7 @@ TfrmEDInfantil::TfrmEDInfantil(shell::Tdm &dm, QWidget *parent) : QDialog(parent
     connect(grid, &QTableView::clicked, this, [this](const QModelIndex &i) { gridCellClick(i.row(), i.column()); });
     connect(btnConfirmar, &QPushButton::clicked, this, [this] { btnConfirmarClick(); });
     connect(btnSair, &QPushButton::clicked, this, &TfrmEDInfantil::btnSairClick);
-    resize(760, 480);
+    shell::ui::ajustaATela(this, QSize(760, 480));
 }
 
 TfrmEDInfantil::~TfrmEDInfantil()
@@ -540,7 +541,7 @@ TfrmHelp::TfrmHelp(QWidget *parent) : QDialog(parent)
     l->addSpacing(8);
     l->addWidget(lbl);
     l->addStretch();
-    resize(540, 330);
+    shell::ui::ajustaATela(this, QSize(540, 330));
 }
 
 }  // namespace generation::ui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
@@ -9,6 +10,20 @@
 #include <QVBoxLayout>
 
 namespace generation::ui {
+
+namespace {
+
+// The file and its folder, so a long path does not widen the panel; the whole
+// path goes in the tooltip.
+QString nomeCurto(const QString &caminho)
+{
+    const QFileInfo f(caminho);
+    const QString pasta = f.dir().dirName();
+    if (pasta.isEmpty() || pasta == u".") return QDir::toNativeSeparators(caminho);
+    return QDir::toNativeSeparators(QStringLiteral("…/") + pasta + u'/' + f.fileName());
+}
+
+}  // namespace
 
 PainelConferencia::PainelConferencia(QWidget *parent) : QWidget(parent)
 {
@@ -63,11 +78,26 @@ void PainelConferencia::mostra(const conferencia::Resultado &r, const QString &c
     lblResumo->setText(r.resumo());
     lblResumo->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: %1; }").arg(QLatin1String(cor)));
 
+    // Which file this was taken for and which earlier file it was compared with,
+    // also when none: the same file gets the same answer here and after the run.
     QStringList arquivos;
-    if (!r.anterior.isEmpty())
-        arquivos << QStringLiteral("Comparado com: ") + QDir::toNativeSeparators(r.anterior);
-    if (!copia.isEmpty()) arquivos << QStringLiteral("Cópia guardada em: ") + QDir::toNativeSeparators(copia);
+    if (!r.identificacao.isEmpty()) arquivos << QStringLiteral("Arquivo do ") + r.identificacao + u'.';
+    QStringList completos;
+    if (!r.anterior.isEmpty()) {
+        arquivos << QStringLiteral("Comparado com: ") + nomeCurto(r.anterior);
+        completos << QStringLiteral("Comparado com: ") + QDir::toNativeSeparators(r.anterior);
+    }
+    else if (!r.identificacao.isEmpty())
+        arquivos << QStringLiteral("Comparado com: nenhum arquivo anterior no histórico.");
+    else
+        arquivos << QStringLiteral("Comparado com: nenhum arquivo anterior (este arquivo não está no histórico de arquivos "
+                                   "gerados; informe o do bimestre anterior para compará-los).");
+    if (!copia.isEmpty()) {
+        arquivos << QStringLiteral("Cópia guardada em: ") + nomeCurto(copia);
+        completos << QStringLiteral("Cópia guardada em: ") + QDir::toNativeSeparators(copia);
+    }
     lblArquivos->setText(arquivos.join(u'\n'));
+    lblArquivos->setToolTip(completos.join(u'\n'));
     lblArquivos->setVisible(!arquivos.isEmpty());
 
     const QIcon erro = style()->standardIcon(QStyle::SP_MessageBoxCritical);

@@ -1,5 +1,6 @@
 #include "PainelResultado.h"
 
+#include "Dialogos.h"
 #include "Idioma.h"
 
 #include <QApplication>
@@ -19,31 +20,45 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace generation::ui {
 
 namespace {
 
-bool contaPropria(const QString &texto)
-{
-    return texto.startsWith(QStringLiteral("Balancete da Receita")) || texto.startsWith(QStringLiteral("Gerando o Arquivo"));
-}
+const QString kEscritaReceita = QStringLiteral("Gerando o Arquivo CVS da Receita");
+const QString kEscritaDespesa = QStringLiteral("Gerando o Arquivo CVS da Despesa");
+
+AbreUrl g_abreUrl = nullptr;
 
 }  // namespace
 
 QList<ContagemPlanilha> contagensPorPlanilha(const QList<LinhaStatus> &status)
 {
-    QList<ContagemPlanilha> r;
+    QList<ContagemPlanilha> folhas;
+    std::optional<qint64> receita, despesa;
     qint64 acumulado = 0;
     for (const LinhaStatus &l : status) {
-        if (l.ocorrencia < 0) continue;
-        if (contaPropria(l.texto)) {
-            r.append({l.texto, l.ocorrencia});
-            // A writing pass closes the gathering: the next sheets start from zero.
-            if (l.texto.startsWith(QStringLiteral("Gerando o Arquivo"))) acumulado = 0;
+        if (l.texto.startsWith(kEscritaReceita)) {
+            receita = std::max<qint64>(l.ocorrencia, 0);
             continue;
         }
-        r.append({l.texto, std::max<qint64>(l.ocorrencia - acumulado, 0)});
-        acumulado = std::max(acumulado, l.ocorrencia);
+        if (l.texto.startsWith(kEscritaDespesa)) {
+            despesa = std::max<qint64>(l.ocorrencia, 0);
+            acumulado = 0;
+            continue;
+        }
+        if (l.texto.startsWith(QStringLiteral("Balancete da Receita"))) continue;
+        // An expense sheet: nothing found counts as none.
+        const qint64 n = std::max<qint64>(l.ocorrencia, 0);
+        folhas.append({l.texto, std::max<qint64>(n - acumulado, 0), false});
+        acumulado = std::max(acumulado, n);
+    }
+    QList<ContagemPlanilha> r;
+    if (receita) r.append({QStringLiteral("Receita"), *receita, true});
+    if (despesa || !folhas.isEmpty()) {
+        r.append({QStringLiteral("Despesa"), despesa.value_or(0), true});
+        r.append(folhas);
     }
     return r;
 }
@@ -82,8 +97,9 @@ PainelResultado::PainelResultado(QWidget *parent) : QFrame(parent)
 
     lstPlanilhas = new QTreeWidget(this);
     lstPlanilhas->setObjectName(QStringLiteral("lstPlanilhas"));
-    lstPlanilhas->setHeaderLabels({QStringLiteral("Planilha"), QStringLiteral("Linhas")});
+    lstPlanilhas->setHeaderLabels({QStringLiteral("Parte / planilha"), QStringLiteral("Linhas")});
     lstPlanilhas->setRootIsDecorated(false);
+    lstPlanilhas->setIndentation(16);
     lstPlanilhas->setSelectionMode(QAbstractItemView::NoSelection);
     lstPlanilhas->setFocusPolicy(Qt::NoFocus);
     lstPlanilhas->header()->setStretchLastSection(false);
@@ -115,14 +131,32 @@ PainelResultado::PainelResultado(QWidget *parent) : QFrame(parent)
     l->addLayout(textos, 1);
     l->addLayout(botoes);
 
-    connect(btnAbrirPasta, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_arquivo).absolutePath())); });
+    connect(btnAbrirPasta, &QPushButton::clicked, this, &PainelResultado::abrePasta);
     connect(btnCopiarCaminho, &QPushButton::clicked, this, [this] {
         QApplication::clipboard()->setText(m_arquivo);
         emit caminhoCopiado(m_arquivo);
     });
     connect(btnFechar, &QPushButton::clicked, this, &QWidget::hide);
     hide();
+}
+
+void PainelResultado::defineAbreUrl(AbreUrl abre) { g_abreUrl = abre; }
+
+void PainelResultado::abrePasta()
+{
+    const QString pasta = QDir::toNativeSeparators(QFileInfo(m_arquivo).absolutePath());
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(m_arquivo).absolutePath());
+    if (g_abreUrl ? g_abreUrl(url) : QDesktopServices::openUrl(url)) return;
+    // No file manager took it: say so, and offer the path to paste elsewhere.
+    using shell::Botao;
+    if (shell::ui::Pergunta(QStringLiteral("Não foi possível abrir a pasta %1: nenhum gerenciador de arquivos respondeu.\r\r"
+                                           "Deseja copiar o caminho da pasta?")
+                                .arg(pasta),
+                            shell::Icone::Aviso, Botao::Sim | Botao::Nao, Botao::Sim)
+        != Botao::Sim)
+        return;
+    QApplication::clipboard()->setText(pasta);
+    emit caminhoCopiado(pasta);
 }
 
 void PainelResultado::mostra(const QString &arquivo, const QList<LinhaStatus> &status)
@@ -142,11 +176,24 @@ void PainelResultado::mostra(const QString &arquivo, const QList<LinhaStatus> &s
                             .arg(inteiroBr(m_linhas), m_linhas == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"),
                                  tamanho, localeBr().toString(info.lastModified(), QStringLiteral("dd/MM/yyyy HH:mm"))));
     lstPlanilhas->clear();
+    QTreeWidgetItem *parte = nullptr;
     for (const ContagemPlanilha &c : contagensPorPlanilha(status)) {
-        auto *item = new QTreeWidgetItem(lstPlanilhas, {c.texto, inteiroBr(c.linhas)});
+        auto *item = c.parte || !parte ? new QTreeWidgetItem(lstPlanilhas, {c.texto, inteiroBr(c.linhas)})
+                                       : new QTreeWidgetItem(parte, {c.texto, inteiroBr(c.linhas)});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, c.texto);
+        if (c.parte) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+            item->setFont(1, f);
+            item->setToolTip(1, QStringLiteral("Linhas escritas no arquivo"));
+            parte = item;
+        } else {
+            item->setToolTip(1, QStringLiteral("Linhas reunidas desta planilha"));
+        }
     }
+    lstPlanilhas->expandAll();
     lstPlanilhas->setVisible(lstPlanilhas->topLevelItemCount() > 0);
     btnAbrirPasta->setEnabled(info.exists());
     show();

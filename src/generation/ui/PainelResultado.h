@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QUrl;
 
 namespace generation::ui {
 
@@ -25,12 +26,18 @@ struct LinhaStatus {
 struct ContagemPlanilha {
     QString texto;
     qint64 linhas = 0;
+    bool parte = false;  // a part of the file ("Receita", "Despesa"); else a sheet of the part above
 };
 
-// The lines of each sheet. The expense sheets report the rows gathered so far
-// (each count includes the sheets before it); the revenue balances and the
-// writing passes count their own rows.
+// What the file holds: the lines each writing pass wrote ("Receita", "Despesa"),
+// and under "Despesa" the rows of each of its sheets. The expense sheets report the
+// rows gathered so far (each count includes the sheets before it); the revenue
+// balances overlap each other and the written lines, so they are left out.
 QList<ContagemPlanilha> contagensPorPlanilha(const QList<LinhaStatus> &status);
+
+// "Abrir pasta": opens the folder with the system's file manager; false when none
+// opened it.
+using AbreUrl = bool (*)(const QUrl &);
 
 // Lines of a text file (a last line without its line break counts too), or -1
 // when it cannot be read.
@@ -54,6 +61,10 @@ public:
     QPushButton *btnAbrirPasta;
     QPushButton *btnCopiarCaminho;
     QPushButton *btnFechar;
+
+    // How the folder is opened (tests replace the system's way).
+    static void defineAbreUrl(AbreUrl abre);
+    void abrePasta();
 
 signals:
     void caminhoCopiado(const QString &caminho);

@@ -1,4 +1,5 @@
 #include "PesquisaEmpresa.h"
+#include "Geometria.h"
 
 #include "Database.h"
 #include "TableModel.h"
@@ -82,7 +83,7 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(db::Connection &conn, QWidget *parent)
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &QTableView::doubleClicked, this, &QDialog::accept);
-    resize(520, 380);
+    shell::ui::ajustaATela(this, QSize(520, 380));
 }
 
 TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa()

@@ -1,11 +1,13 @@
 #include "Preview.h"
 
 #include "DataSource.h"
+#include "Geometria.h"
 #include "IniFile.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,12 +161,15 @@ PreviewDialog::PreviewDialog(Document doc, int zoom, QWidget *parent) : QDialog(
     bar->addAction(tr("Largura da página"), this, &PreviewDialog::fitWidth);
     bar->addSeparator();
     m_search = new QLineEdit(bar);
+    m_search->setObjectName(QStringLiteral("edLocalizar"));
     m_search->setPlaceholderText(tr("Localizar texto"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(220);
     bar->addWidget(m_search);
     bar->addAction(tr("Localizar"), this, &PreviewDialog::search);
-    connect(m_search, &QLineEdit::returnPressed, this, &PreviewDialog::search);
+    // Enter in the box finds and nothing else: the filter takes the key before the
+    // dialog could hand it to a default button.
+    m_search->installEventFilter(this);
     auto *find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { m_search->setFocus(); m_search->selectAll(); });
     bar->addSeparator();
@@ -208,13 +213,20 @@ PreviewDialog::PreviewDialog(Document doc, int zoom, QWidget *parent) : QDialog(
     connect(m_zoom, &QSpinBox::valueChanged, this, [this](int v) { setZoom(v); });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateStatus(); });
 
-    resize(1100, 800);
+    shell::ui::ajustaATela(this, QSize(1100, 800));
     setZoom(zoom);
     updateStatus();
 }
 
 bool PreviewDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(event)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            search();
+            return true;
+        }
+    }
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

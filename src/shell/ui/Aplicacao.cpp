@@ -10,7 +10,8 @@ namespace shell::ui {
 AplicacaoSiope::AplicacaoSiope(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("siope"));
-    setApplicationDisplayName(kTituloAplicacao);
+    // No display name: the window system would add it to every title, and short
+    // message boxes would show theirs cut. The main window carries the name.
     setApplicationVersion(VersaoExe());
     aplicaEstilo(*this);
     carregaTraducoesQt(*this);

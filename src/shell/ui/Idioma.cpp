@@ -9,8 +9,33 @@ namespace shell::ui {
 
 QLocale localeBr() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
 
+namespace {
+
+// What Qt's pt_BR file lacks: the file types of the file dialog's list, which Qt 6
+// asks under a context the file does not have ("Folder" stayed in English).
+class Complemento : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *contexto, const char *fonte, const char *, int) const override
+    {
+        if (qstrcmp(contexto, "QAbstractFileIconProvider") != 0 || !fonte) return QString();
+        static const char *const pares[][2] = {{"Folder", "Pasta"},   {"File Folder", "Pasta de arquivos"},
+                                               {"Drive", "Unidade"},  {"File", "Arquivo"},
+                                               {"%1 File", "Arquivo %1"}, {"Shortcut", "Atalho"},
+                                               {"Alias", "Atalho"}};
+        for (const auto &p : pares)
+            if (qstrcmp(fonte, p[0]) == 0) return QString::fromUtf8(p[1]);
+        return QString();
+    }
+};
+
+}  // namespace
+
 bool carregaTraducoesQt(QCoreApplication &app)
 {
+    // Installed first, asked last: Qt's own file answers what it has.
+    app.installTranslator(new Complemento(&app));
     const QStringList pastas{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
     // qtbase holds the file, print and message dialogs and the standard buttons.

@@ -2,6 +2,7 @@
 
 #include "BotoesEscolha.h"
 #include "Dialogos.h"
+#include "Geometria.h"
 #include "JanelasParametros.h"
 #include "ModeloEdicao.h"
 #include "Session.h"
@@ -17,6 +18,28 @@
 #include <QVBoxLayout>
 
 namespace siope::ui {
+
+namespace {
+
+// A group's caption, cut with "..." when the panel is narrower than it; the whole
+// caption in the tooltip.
+class BotaoGrupo : public QPushButton {
+public:
+    BotaoGrupo(const QString &texto, QWidget *pai) : QPushButton(texto, pai), m_completo(texto) {}
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QPushButton::resizeEvent(e);
+        // The panel's style sheet pads 5 px on each side.
+        setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, std::max(width() - 12, 0)));
+    }
+
+private:
+    QString m_completo;
+};
+
+}  // namespace
 
 // The fields of SIOPE_TIPO, striped as the editors' grids.
 class TFCampos::Modelo : public mem::TableModel {
@@ -34,7 +57,7 @@ TFCampos::TFCampos(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm),
 {
     setObjectName(QStringLiteral("FCampos"));
     setWindowTitle(QStringLiteral("Listagem dos Campos do SIOPE"));
-    resize(940, 520);
+    shell::ui::ajustaATela(this, QSize(940, 520));
     m_tabela.setFields(camposSiopeTipo());
 
     lblTitulo = new QLabel(QStringLiteral("Listagem dos Campos do SIOPE"), this);
@@ -56,13 +79,13 @@ TFCampos::TFCampos(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm),
     lg->setContentsMargins(4, 4, 4, 4);
     lg->setSpacing(2);
     for (int g = 1; g <= kGruposSiope; ++g) {
-        auto *b = new QPushButton(legendaGrupoCampos(g), painel);
+        auto *b = new BotaoGrupo(legendaGrupoCampos(g), painel);
         b->setObjectName(QStringLiteral("grupo%1").arg(g));
         b->setAutoDefault(false);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setToolTip(legendaGrupoCampos(g));
-        // Long captions wrap rather than widen the panel.
+        // Long captions are cut rather than widen the panel.
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(b, &QPushButton::clicked, this, [this, g] { Filtra(g); });
         grupos[size_t(g - 1)] = b;

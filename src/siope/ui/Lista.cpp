@@ -1,5 +1,7 @@
 #include "Lista.h"
 
+#include "Geometria.h"
+
 #include "BotoesEscolha.h"
 #include "Dialogos.h"
 #include "TableModel.h"
@@ -69,7 +71,7 @@ TFLista::TFLista(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FLista"));
     setWindowTitle(QStringLiteral("LISTA"));
-    resize(760, 520);
+    shell::ui::ajustaATela(this, QSize(760, 520));
 
     lblTitulo = new QLabel(this);
     QFont ft = lblTitulo->font();

@@ -1,4 +1,5 @@
 #include "RelacionaSIOPE.h"
+#include "Geometria.h"
 
 #include "AguardeVista.h"
 #include "Campos.h"
@@ -48,7 +49,7 @@ public:
 TFRelacionaSIOPE::TFRelacionaSIOPE(shell::Tdm &dm, QWidget *parent)
     : JanelaRelacionamento(dm, QStringLiteral("FRelacionaSIOPE"), kTituloRelacionaSiope, parent)
 {
-    resize(1100, 660);
+    shell::ui::ajustaATela(this, QSize(1100, 660));
 
     const QStringList campos{"SIOPE_ID",      "FICHA",        "CFPRO",         "EMPRESA",          "SUBFUNCAO",
                              "CATEC",         "NOME",         "FONTE_STN",     "FONINDUSO",        "FONCODIGO",
@@ -98,8 +99,8 @@ TFRelacionaSIOPE::TFRelacionaSIOPE(shell::Tdm &dm, QWidget *parent)
     fi->addRow(QStringLiteral("Campo:"), lblDescricaoSiope);
     fi->addRow(QStringLiteral("Subfunção:"), lblSubfuncaoSiope);
 
-    BntExportar = botao(QStringLiteral("Exportar\nRelacionamento"), this);
-    BntImportar = botao(QStringLiteral("Importar\nRelacionamento"), this);
+    BntExportar = botao(QStringLiteral("E&xportar\nRelacionamento"), this);
+    BntImportar = botao(QStringLiteral("&Importar\nRelacionamento"), this);
     btnSalvar = botao(QStringLiteral("&Salvar"), this);
     btnFechar = botao(QStringLiteral("&Fechar"), this);
     dispoe(DBGrid1, grpInformacoes, QStringLiteral("F2 - Parametrizar com o SIOPE"), {BntExportar, BntImportar, btnSalvar, btnFechar});

@@ -3,6 +3,7 @@
 #include "AguardeVista.h"
 #include "Connections.h"
 #include "DataSource.h"
+#include "Geometria.h"
 #include "ImpressaoRelacionamento.h"
 #include "Imagens.h"
 #include "Lista.h"
@@ -30,7 +31,6 @@ using shell::ui::Mensagem;
 TFRelacionar::TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *parent)
     : JanelaRelacionamento(dm, QStringLiteral("FRelacionar"), tituloRelacionamento(tipo), parent), m_tipo(tipo)
 {
-    resize(980, 640);
     // The next query reconnects: the editor starts on a fresh attachment.
     m_dm.Conexao.fecha();
 
@@ -78,10 +78,11 @@ TFRelacionar::TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *par
     }
     connect(pcAno, &QTabWidget::currentChanged, this, [this](int i) { mudouPagina(i); });
 
-    BitRelacionar = botao(QStringLiteral("Executar o Relacionamento\nAutomático"), this);
-    BntExportar = botao(QStringLiteral("Exportar\nRelacionamento"), this);
-    BntImportar = botao(QStringLiteral("Importar\nRelacionamento"), this);
-    BntImprimir = botao(QStringLiteral("Imprimir\nRelacionamento"), this);
+    // Alt and the underlined letter, as "Salvar" and "Fechar" have.
+    BitRelacionar = botao(QStringLiteral("&Executar o Relacionamento\nAutomático"), this);
+    BntExportar = botao(QStringLiteral("E&xportar\nRelacionamento"), this);
+    BntImportar = botao(QStringLiteral("&Importar\nRelacionamento"), this);
+    BntImprimir = botao(QStringLiteral("Im&primir\nRelacionamento"), this);
     btnOK = botao(QStringLiteral("&Salvar"), this);
     btncancelar = botao(QStringLiteral("&Fechar"), this);
 
@@ -92,6 +93,8 @@ TFRelacionar::TFRelacionar(shell::Tdm &dm, TipoRelacionamento tipo, QWidget *par
 
     dispoe(pcAno, nullptr, QStringLiteral("F2 - Localizar a Conta do SIOPE"),
            {BitRelacionar, BntExportar, BntImportar, BntImprimir, btnOK, btncancelar});
+
+    shell::ui::ajustaATela(this, QSize(980, 640));
 
     connect(BitRelacionar, &QPushButton::clicked, this, [this] { BitRelacionarClick(); });
     connect(BntExportar, &QPushButton::clicked, this, [this] { BntExportarClick(); });

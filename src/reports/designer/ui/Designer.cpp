@@ -26,6 +26,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+
+#include "Geometria.h"
 #include <QRubberBand>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -62,6 +64,23 @@ QString nomeTipoBanda(const rep::Report &r, const rep::Band &b, int grupo)
     case rep::BandKind::PageFooter: return QStringLiteral("Rodapé da página");
     }
     return QString();
+}
+
+// A band named after its kind ("Title", "Titulo", "Detail1"): the kind's caption
+// says it already.
+bool nomePadraoBanda(const rep::Band &b)
+{
+    static const char *const nomes[][2] = {{"Title", "Titulo"},       {"PageHeader", "Cabecalho"}, {"GroupHeader", "CabecalhoGrupo"},
+                                           {"GroupFooter", "RodapeGrupo"}, {"Detail", "Detalhe"},   {"Summary", "Sumario"},
+                                           {"PageFooter", "Rodape"}};
+    QString base;
+    for (const QChar c : b.name.trimmed().normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing) base += c;
+    if (base.isEmpty()) return true;
+    while (!base.isEmpty() && base.back().isDigit()) base.chop(1);
+    for (const auto &par : nomes[std::clamp(int(b.kind), 0, 6)])
+        if (base.compare(QLatin1String(par), Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 QString nomeTipoItem(rep::ItemKind k)
@@ -231,7 +250,8 @@ void Tela::paintEvent(QPaintEvent *)
         p.setPen(Qt::white);
         p.setFont(fonteFaixa);
         const int g = m_editor.groupOfBand(b);
-        QString titulo = nomeTipoBanda(rel, band, g) + QStringLiteral("  ·  ") + band.name;
+        QString titulo = nomeTipoBanda(rel, band, g);
+        if (!nomePadraoBanda(band)) titulo += QStringLiteral("  ·  ") + band.name;
         if (g >= 0 && band.kind == rep::BandKind::GroupHeader && !rel.groups[size_t(g)].breakField.isEmpty())
             titulo += QStringLiteral("  ·  quebra: ") + rel.groups[size_t(g)].breakField;
         if (!band.visible)
@@ -497,7 +517,10 @@ JanelaDesigner::JanelaDesigner(const rep::Report &layout, const rep::DataSource 
     m_desfazer = m_editor.undo().createUndoAction(this, QStringLiteral("Desfazer"));
     m_desfazer->setShortcut(QKeySequence::Undo);
     m_refazer = m_editor.undo().createRedoAction(this, QStringLiteral("Refazer"));
-    m_refazer->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y as on Windows, beside the platform's own keys.
+    QList<QKeySequence> refazer = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!refazer.contains(QKeySequence(Qt::CTRL | Qt::Key_Y))) refazer << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    m_refazer->setShortcuts(refazer);
     // Short captions on the bar; the full text of the step in the tooltip.
     for (QAction *a : {m_desfazer, m_refazer}) {
         connect(a, &QAction::changed, a, [a, curto = a == m_desfazer ? QStringLiteral("Desfazer") : QStringLiteral("Refazer")] {
@@ -617,7 +640,9 @@ JanelaDesigner::JanelaDesigner(const rep::Report &layout, const rep::DataSource 
         setWindowModified(!limpo);
     });
     m_salvar->setEnabled(false);
-    resize(1280, 860);
+    // Enter in a field applies it; no button of the panel is pressed by it.
+    for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
+    shell::ui::ajustaATela(this, QSize(1280, 860));
     atualizaPainel();
     m_tela->setFocus();
 }
@@ -673,6 +698,7 @@ void JanelaDesigner::montaPainel(QWidget *painel)
     m_formItem->addRow(QStringLiteral("Esquerda / topo:"), pos);
     m_formItem->addRow(QStringLiteral("Largura / altura:"), tam);
     m_texto = new QLineEdit;
+    m_texto->setObjectName(QStringLiteral("edTexto"));
     m_formItem->addRow(QStringLiteral("Texto:"), m_texto);
     m_campo = new QComboBox;
     m_campo->setEditable(true);

@@ -7,6 +7,7 @@
 
 #include "AguardeVista.h"
 #include "Dialogos.h"
+#include "Geometria.h"
 #include "JanelasParametros.h"
 #include "PesquisaEmpresa.h"
 #include "Preview.h"
@@ -35,6 +36,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
@@ -137,7 +140,11 @@ TfrmLogImp::TfrmLogImp(shell::Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(
     grid->setItemDelegate(new DelegadoPesquisa(grid));
     l->addWidget(grid, 1);
     btnSair = new QPushButton(QStringLiteral("Sair (Esc)"), this);
+    lblVazio = new QLabel(QStringLiteral("Nenhum registro encontrado."), this);
+    lblVazio->setObjectName(QStringLiteral("lblVazio"));
+    lblVazio->hide();
     auto *b = new QHBoxLayout;
+    b->addWidget(lblVazio);
     b->addStretch();
     b->addWidget(btnSair);
     l->addLayout(b);
@@ -186,8 +193,11 @@ void TfrmLogImp::Localizar()
                               QStringLiteral("Certificado Digital")};
     for (int i = 0; i < titulos.size(); ++i) m_modelo->setColumnTitle(i, titulos[i]);
     grid->setModel(m_modelo.get());
-    const int larguras[] = {126, 218, 136, 148, 124};
-    for (int i = 0; i < 5; ++i) grid->setColumnWidth(i, larguras[i]);
+    // The last column takes the room left, at least its caption's width.
+    const int larguras[] = {110, 190, 120, 120};
+    for (int i = 0; i < 4; ++i) grid->setColumnWidth(i, larguras[i]);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    lblVazio->setVisible(m_modelo->rowCount() == 0);
 }
 
 // --- shared
@@ -321,6 +331,8 @@ QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
     ckFonCodigo->setObjectName(QStringLiteral("ckFonCodigo"));
     ckFonCodigo->setMaximumHeight(90);
     fl->addWidget(ckFonCodigo);
+    // As tall as its list: the room left goes below the fields, not into the box.
+    fc->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     g->addWidget(fc, 2, 0, 1, 9);
     const pcasp::Tabela f = m_dm.consulta(QStringLiteral("SELECT * FROM FONCODIGO"));
     for (size_t i = 0; i < f.linhas.size(); ++i)
@@ -336,6 +348,20 @@ QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
     connect(btnFonGrupo, &QPushButton::clicked, this, &JanelaComparativo::pesquisaFonGrupo);
     connect(btnVinculo, &QPushButton::clicked, this, &JanelaComparativo::pesquisaVinculo);
     return w;
+}
+
+QVBoxLayout *JanelaComparativo::criaRaiz()
+{
+    // The fields scroll on a small or scaled screen; the message and the buttons
+    // stay below them, always in view.
+    auto *externo = new QVBoxLayout(this);
+    externo->setContentsMargins(0, 0, 0, 0);
+    auto *conteudo = new QWidget(this);
+    conteudo->setObjectName(QStringLiteral("conteudo"));
+    auto *raiz = new QVBoxLayout(conteudo);
+    externo->addWidget(shell::ui::rolavel(conteudo, this), 1);
+    m_externo = externo;
+    return raiz;
 }
 
 void JanelaComparativo::criaTitulo(QVBoxLayout *raiz, const QString &texto)
@@ -375,9 +401,14 @@ void JanelaComparativo::preencheTipos(bool mostra, const QString &sql)
         for (const auto &l : m_dm.consulta(sql).linhas) marcavel(ENS, l[0].toString());
 }
 
-void JanelaComparativo::criaBotoes(QVBoxLayout *raiz)
+void JanelaComparativo::criaBotoes(QVBoxLayout *)
 {
+    auto *raiz = new QVBoxLayout;
+    const int m = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    raiz->setContentsMargins(m, 0, m, m);
+    m_externo->addLayout(raiz);
     LMENSAGEM = new QLabel(this);
+    LMENSAGEM->setWordWrap(true);
     raiz->addWidget(LMENSAGEM);
     auto *botoes = new QHBoxLayout;
     btnLog = new QPushButton(QStringLiteral("Log de impressão"), this);
@@ -399,7 +430,7 @@ void JanelaComparativo::defineOrdem(const QList<QWidget *> &ordem, int largura, 
     m_ordem = ordem;
     for (QWidget *w : m_ordem) w->installEventFilter(this);
     DATAINICIAL->setFocus();
-    resize(largura, altura);
+    shell::ui::ajustaATela(this, QSize(largura, altura));
 }
 
 template <class Opcoes>
@@ -691,6 +722,7 @@ void JanelaComparativo::mostra(const rep::Document &doc, const Agrupamento &a)
     // Spreadsheet and CSV of the grouped figures, beside print and PDF.
     auto *exporta = new QPushButton(QStringLiteral("Exportar planilha..."), &p);
     exporta->setObjectName(QStringLiteral("btnExportar"));
+    exporta->setAutoDefault(false);  // Enter in "Localizar texto" only finds
     connect(exporta, &QPushButton::clicked, &p, [&p, a, this] {
         QString filtro;
         const QString arquivo = QFileDialog::getSaveFileName(&p, QStringLiteral("Exportar valores agrupados"), QString(),
@@ -707,6 +739,7 @@ void JanelaComparativo::mostra(const rep::Document &doc, const Agrupamento &a)
         if (auto *box = qobject_cast<QBoxLayout *>(l)) box->addWidget(exporta, 0, Qt::AlignRight);
         else l->addWidget(exporta);
     }
+    p.setWindowState(p.windowState() | Qt::WindowMaximized);
     p.exec();
 }
 
@@ -715,7 +748,7 @@ void JanelaComparativo::mostra(const rep::Document &doc, const Agrupamento &a)
 TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayoutStore *store, QWidget *parent)
     : JanelaComparativo(dm, kFormularioDespesa, store, parent), Relatorio(layoutDespesa())
 {
-    auto *raiz = new QVBoxLayout(this);
+    QVBoxLayout *raiz = criaRaiz();
     criaTitulo(raiz, QStringLiteral("COMPARATIVO DA DESPESA AUT./REALIZ."));
     auto *corpo = new QHBoxLayout;
     raiz->addLayout(corpo, 1);
@@ -768,6 +801,7 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
     ENS->setFlow(QListView::LeftToRight);
     ENS->setWrapping(true);
     esq->addWidget(criaEscopo(this));
+    esq->addStretch(1);
 
     auto *dir = new QVBoxLayout;
     corpo->addLayout(dir, 2);
@@ -887,7 +921,7 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
     : JanelaComparativo(dm, kFormularioReceita, store, parent), relatorio2(layoutReceita()), NIVEL_RECEITA(nivelReceita)
 {
     setWindowTitle(QStringLiteral("Comparativo da Receita Prevista/Arrecadada"));
-    auto *raiz = new QVBoxLayout(this);
+    QVBoxLayout *raiz = criaRaiz();
     criaTitulo(raiz, QStringLiteral("   COMPARATIVO DA RECEITA PREVISTA/ARRECADADA"));
     auto *corpo = new QHBoxLayout;
     raiz->addLayout(corpo, 1);
@@ -908,6 +942,7 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
     esq->addWidget(criaTituloRelatorio(this));
     esq->addWidget(criaTipos(QString()));
     esq->addWidget(criaEscopo(this));
+    esq->addStretch(1);
     soDigitos(edgrupo);
     soDigitos(editempresa);
     auto *ng = new QGroupBox(QStringLiteral("Totalizar pelo Nível"), this);

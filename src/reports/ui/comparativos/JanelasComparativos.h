@@ -41,6 +41,7 @@ public:
     QLineEdit *edDescricao, *edUsuario, *edDe, *edAte;
     QPushButton *btnLocalizar, *btnSair;
     QTableView *grid;
+    QLabel *lblVazio;  // "Nenhum registro encontrado." under an empty list
     mem::Table cds{QStringLiteral("cdsLog")};
 
 protected:
@@ -111,6 +112,8 @@ protected:
     // The parts both windows lay out alike: the bold title, "Título para o
     // Relatório" with Edit1, the box of line types (pnTipo with ENS), and the
     // message line with the four buttons.
+    // The layout of the fields, inside a scroll area; the buttons go below it.
+    QVBoxLayout *criaRaiz();
     void criaTitulo(QVBoxLayout *raiz, const QString &texto);
     QWidget *criaTituloRelatorio(QWidget *pai);
     QGroupBox *criaTipos(const QString &titulo);
@@ -133,6 +136,7 @@ protected:
     comparativos::ILayoutStore *m_store;
     std::unique_ptr<comparativos::ILayoutStore> m_storeProprio;
     int m_ano = 0;
+    QVBoxLayout *m_externo = nullptr;
     QList<QWidget *> m_ordem;  // Enter/Down and Up move along this order
 };
 

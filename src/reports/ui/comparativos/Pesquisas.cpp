@@ -1,4 +1,5 @@
 #include "Pesquisas.h"
+#include "Geometria.h"
 
 #include "PesquisaEmpresa.h"
 
@@ -114,7 +115,7 @@ DialogoPesquisa::DialogoPesquisa(const QString &titulo, QWidget *parent) : QDial
     connect(btnConfirmar, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &QTableView::doubleClicked, this, &QDialog::accept);
-    resize(620, 420);
+    shell::ui::ajustaATela(this, QSize(620, 420));
 }
 
 DialogoPesquisa::~DialogoPesquisa() { grid->setModel(nullptr); }

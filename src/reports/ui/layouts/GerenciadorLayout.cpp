@@ -1,4 +1,5 @@
 #include "GerenciadorLayout.h"
+#include "Geometria.h"
 
 #include "Preview.h"
 
@@ -147,7 +148,7 @@ TFRelatorio::TFRelatorio(shell::Tdm &dm, const QString &formulario, const QStrin
     connect(btnZoomMenos, &QPushButton::clicked, this, [this] { mudaZoom(-5); });
     connect(btnCancelarVisualizacao, &QPushButton::clicked, this, &TFRelatorio::CancelarVisualizacaoClick);
 
-    resize(1100, 680);
+    shell::ui::ajustaATela(this, QSize(1100, 680));
     acao([this] {
         gerenciador.le();
         preencheLista();
@@ -408,7 +409,7 @@ TFRelatorioImp::TFRelatorioImp(const QList<layouts::Resumo> &padroes, QWidget *p
     l->addLayout(b);
     connect(lista, &QListWidget::itemClicked, this, [this] { accept(); });
     connect(btnConfirmar, &QPushButton::clicked, this, &QDialog::accept);
-    resize(460, 300);
+    shell::ui::ajustaATela(this, QSize(460, 300));
 }
 
 QString TFRelatorioImp::escolhido() const
