@@ -1,10 +1,10 @@
 #include "IniFile.h"
 
 #include "Errors.h"
+#include "Saida.h"
 #include "Win1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -107,6 +107,8 @@ bool iniTemSecao(const QString &arquivo, const QString &secao)
 
 void gravaIni(const QString &arquivo, const QString &secao, const QString &chave, const QString &valor)
 {
+    // Checked before it is read: a FIFO or a device is neither read nor written.
+    if (const auto recusa = output::verificaDestino(arquivo, output::Tipo::DaInstalacao)) throw Erro(*recusa);
     bool existe = false;
     Texto t = carrega(arquivo, &existe);
     const QString novaLinha = chave + u'=' + valor;
@@ -132,11 +134,12 @@ void gravaIni(const QString &arquivo, const QString &secao, const QString &chave
 
     QString conteudo = t.linhas.join(t.quebra);
     if (t.terminaComQuebra || !existe) conteudo += t.quebra;
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly)) throw Erro(QStringLiteral("Não foi possível gravar o arquivo: ") + arquivo);
-    // flush() is what tells a full disk: commit() does not.
-    const QByteArray bytes = t.ansi ? db::toWin1252(conteudo) : conteudo.toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) throw Erro(QStringLiteral("Não foi possível gravar o arquivo: ") + arquivo);
+    // The installation's own INI files are what this writes.
+    try {
+        output::grava(arquivo, t.ansi ? db::toWin1252(conteudo) : conteudo.toUtf8(), output::Tipo::DaInstalacao);
+    } catch (const output::Falha &f) {
+        throw Erro(f.texto());
+    }
 }
 
 }  // namespace shell
