@@ -223,7 +223,7 @@ struct TdmGeradorBimestral::Impl {
         if (a) a->reinicia();
         else a = &lote->adiciona(destino, output::Tipo::DaInstalacao);
         a->escreve(t.toPacket());
-        a->termina();  // read by the reports before the run ends
+        a->esvazia();  // read by the reports before the run ends; synced with the others
     }
 
     void verificaInterrupcao() const
@@ -1092,6 +1092,11 @@ bool TdmGeradorBimestral::GERA_ARQUIVO(TTela &tela)
         return false;
     } catch (const GeracaoInterrompida &) {
         throw;
+    } catch (const output::Falha &f) {
+        // An intermediate file or a report that could not be written: nothing was replaced.
+        if (m_interrupcao && m_interrupcao->load() != 0) throw GeracaoInterrompida(m_interrupcao->load());
+        run.erro(QStringLiteral("A geração não foi concluída.\r\n\r\n") + f.texto());
+        return false;
     } catch (...) {
         // A statement cancelled because of a signal fails with the server's error:
         // what stopped the run is the signal.

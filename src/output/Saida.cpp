@@ -171,9 +171,6 @@ std::optional<QString> verificaDestino(const QString &caminho, Tipo tipo, const 
     const QString absoluto = QDir::cleanPath(QFileInfo(caminho).absoluteFilePath());
     const QFileInfo fi(absoluto);
     if (ehProvisorio(fi.fileName())) return naoSubstituido(absoluto, QStringLiteral("é um arquivo provisório de outra gravação"));
-    // No output is ever a database, wherever the database lies.
-    const QString sufixo = fi.suffix().toUpper();
-    if (sufixo == u"FDB" || sufixo == u"GDB") return naoSubstituido(absoluto, QStringLiteral("tem o nome de uma base de dados"));
     QStringList lista = protegidosExtra + protegidos();
     // The installation's own writers (its INI and intermediate files) write those
     // files, but never a database nor the lock.
@@ -192,7 +189,7 @@ std::optional<QString> verificaDestino(const QString &caminho, Tipo tipo, const 
                  + QStringLiteral("\".\r\n") + *motivo;
     } else {
         if (!S_ISREG(st.st_mode))
-            return naoSubstituido(absoluto, S_ISDIR(st.st_mode) ? QStringLiteral("é uma pasta")
+            return naoSubstituido(absoluto, S_ISDIR(st.st_mode) ? QStringLiteral("não é um arquivo comum (é uma pasta)")
                                             : QStringLiteral("não é um arquivo comum (é um dispositivo ou um FIFO)"));
         for (const QString &p : lista) {
             struct stat ps {};
@@ -221,6 +218,9 @@ std::optional<QString> verificaDestino(const QString &caminho, Tipo tipo, const 
         if (!pc.isEmpty() && pc == pastaCanonica && pi.fileName().compare(fi.fileName(), Qt::CaseInsensitive) == 0)
             return naoSubstituido(absoluto, QStringLiteral("é um arquivo da própria instalação (") + pi.fileName() + u')');
     }
+    // No output is ever a database, wherever the database lies.
+    const QString sufixo = fi.suffix().toUpper();
+    if (sufixo == u"FDB" || sufixo == u"GDB") return naoSubstituido(absoluto, QStringLiteral("tem o nome de uma base de dados"));
     return std::nullopt;
 }
 
@@ -332,6 +332,11 @@ void Arquivo::reinicia()
     m_dispositivo->reinicia();
     m_terminado = false;
     if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) < 0) falha(errno);
+}
+
+void Arquivo::esvazia()
+{
+    if (!m_dispositivo->descarrega()) falha(m_dispositivo->erro());
 }
 
 void Arquivo::termina()

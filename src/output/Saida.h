@@ -81,6 +81,9 @@ public:
     void escreve(const QByteArray &bytes);
     // Starts the file over (a writer that writes it again in the same run).
     void reinicia();
+    // Passes what is buffered to the file, for a reader of the temporary file;
+    // throws Falha when it cannot be written.
+    void esvazia();
     // Flushes and syncs; throws Falha when the file is not whole on disk. The
     // temporary file stays until the batch is confirmed.
     void termina();
