@@ -13,6 +13,7 @@
 #include "Errors.h"
 #include "Paint.h"
 #include "RelatoriosGeracao.h"
+#include "Saida.h"
 #include "Session.h"
 
 #include <QCommandLineParser>
@@ -92,22 +93,32 @@ QString nomeGrupo(shell::Tdm &dm, const QString &grupo)
         .toString();
 }
 
-int grava(const rep::Document &doc, const Agrupamento &a, const QCommandLineParser &p, const QString &titulo)
+// The files a run writes: every target is checked and opened beside its place
+// before the report runs, and all are put in place together at the end.
+struct Saidas {
+    output::Lote lote;
+    output::Arquivo *pdf = nullptr, *xlsx = nullptr, *csv = nullptr;
+};
+
+void preparaSaidas(const QCommandLineParser &p, const shell::Configuracao &cfg, Saidas &s)
+{
+    output::protege(cfg.arquivosDaInstalacao());
+    if (p.isSet(QStringLiteral("pdf"))) s.pdf = &s.lote.adiciona(p.value(QStringLiteral("pdf")));
+    if (p.isSet(QStringLiteral("xlsx"))) s.xlsx = &s.lote.adiciona(p.value(QStringLiteral("xlsx")));
+    if (p.isSet(QStringLiteral("csv"))) s.csv = &s.lote.adiciona(p.value(QStringLiteral("csv")));
+}
+
+int grava(const rep::Document &doc, const Agrupamento &a, Saidas &s, const QString &titulo)
 {
     rep::PdfOptions pdf;
     pdf.author = generation::rodapeProduto();
-    if (p.isSet(QStringLiteral("pdf"))) {
-        rep::writePdf(doc, p.value(QStringLiteral("pdf")), pdf);
-        erro() << "Relatório: " << p.value(QStringLiteral("pdf")) << " (" << doc.pageCount() << " páginas)\n";
-    }
-    if (p.isSet(QStringLiteral("xlsx"))) {
-        exportaXlsx(a, titulo, p.value(QStringLiteral("xlsx")));
-        erro() << "Planilha: " << p.value(QStringLiteral("xlsx")) << '\n';
-    }
-    if (p.isSet(QStringLiteral("csv"))) {
-        exportaCsv(a, p.value(QStringLiteral("csv")));
-        erro() << "CSV: " << p.value(QStringLiteral("csv")) << '\n';
-    }
+    if (s.pdf) rep::writePdf(doc, *s.pdf, pdf);
+    if (s.xlsx) exportaXlsx(a, titulo, *s.xlsx);
+    if (s.csv) exportaCsv(a, *s.csv);
+    s.lote.confirma();
+    if (s.pdf) erro() << "Relatório: " << s.pdf->destino() << " (" << doc.pageCount() << " páginas)\n";
+    if (s.xlsx) erro() << "Planilha: " << s.xlsx->destino() << '\n';
+    if (s.csv) erro() << "CSV: " << s.csv->destino() << '\n';
     erro().flush();
     return 0;
 }
@@ -156,27 +167,29 @@ std::optional<int> leOpcoesComuns(QCommandLineParser &p, const QStringList &args
 
 // Runs `corpo` on the session the flags name; questions are answered "Não" and
 // errors become the command line's messages.
-int comSessao(const QCommandLineParser &p, const std::function<int(shell::Tdm &)> &corpo)
+int comSessao(const QCommandLineParser &p, const std::function<int(shell::Tdm &, Saidas &)> &corpo)
 {
     const shell::OpcoesSessao sessao = shell::leOpcoesSessao(p);
     InterfaceTerminal ui(Resposta::Nao);
     return executa([&] {
         shell::Configuracao cfg(shell::Ambiente::doProcesso(sessao.instalacao));
+        Saidas saidas;
+        preparaSaidas(p, cfg, saidas);
         shell::Tdm dm(cfg, ui);
         dm.defineUsuario(sessao.usuario, sessao.codigo);
-        return corpo(dm);
+        return corpo(dm, saidas);
     });
 }
 
 // Runs a prepared plan and writes what the flags ask for.
 template <class Plano>
-int rodaEGrava(shell::Tdm &dm, const Plano &plano, const QCommandLineParser &p)
+int rodaEGrava(shell::Tdm &dm, const Plano &plano, Saidas &s)
 {
     ResultadoDe<Plano> res;
     comparativos::executa(dm.Conexao.abre(), plano, res);
     const Cabecalho c = cabecalho(dm.Conexao.abre(), plano, dm.cfg.RetornaCaminho(QStringLiteral("D")));
     const rep::Document doc = monta(plano, res, c);
-    return grava(doc, agrupamento(plano, res.query2), p, c.titulo);
+    return grava(doc, agrupamento(plano, res.query2), s, c.titulo);
 }
 
 }  // namespace
@@ -218,7 +231,7 @@ int comparativoDespesa(const QStringList &args)
     o.creche = p.isSet(QStringLiteral("creche"));
     o.preEscola = p.isSet(QStringLiteral("pre-escola"));
 
-    return comSessao(p, [&](shell::Tdm &dm) {
+    return comSessao(p, [&](shell::Tdm &dm, Saidas &saidas) {
         if (auto r = aplicaMascarasDespesa(o, dm.ANO.toInt())) return recusa(dm.ui, *r);
         if (!p.values(QStringLiteral("filtro-padronizado")).isEmpty()) {
             shell::CheckList todos;
@@ -236,7 +249,7 @@ int comparativoDespesa(const QStringList &args)
         layouts::TdmRelatorios store(dm);
         PlanoDespesa plano;
         if (auto r = preparaDespesa(dm, dm.ui, store, o, nomeGrupo(dm, o.grupo), layoutDespesa(), plano)) return recusa(dm.ui, *r);
-        return rodaEGrava(dm, plano, p);
+        return rodaEGrava(dm, plano, saidas);
     });
 }
 
@@ -256,7 +269,7 @@ int comparativoReceita(const QStringList &args)
     }
     o.categoria = p.value(QStringLiteral("codigo-receita"));
 
-    return comSessao(p, [&](shell::Tdm &dm) {
+    return comSessao(p, [&](shell::Tdm &dm, Saidas &saidas) {
         const QString mascara = mascaraReceita(dm.consulta(QStringLiteral("SELECT MASCARA_RECEITA FROM CADCLI")).valor(0, 0).toString());
         if (auto r = aplicaMascarasReceita(o, dm.ANO.toInt(), mascara)) return recusa(dm.ui, *r);
         // The stored default layout prints here too, so a user's layout comes out of scripts.
@@ -264,7 +277,7 @@ int comparativoReceita(const QStringList &args)
         PlanoReceita plano;
         if (auto r = preparaReceita(dm, dm.ui, store, o, nomeGrupo(dm, o.grupo), nivelReceitaDaSessao(dm), layoutReceita(), plano))
             return recusa(dm.ui, *r);
-        return rodaEGrava(dm, plano, p);
+        return rodaEGrava(dm, plano, saidas);
     });
 }
 

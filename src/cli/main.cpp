@@ -196,7 +196,9 @@ int gerar(QGuiApplication &app, const QStringList &args)
         if (relatorios) gerador.defineImpressao(&pdf);
         const bool ok = gerador.GERA_ARQUIVO(tela);
         concluida = ok;
-        for (const QString &f : pdf.arquivosGravados()) cli::erro() << "Relatório: " << f << '\n';
+        // The reports are put in place with the CSV, or not at all.
+        if (ok)
+            for (const QString &f : pdf.arquivosGravados()) cli::erro() << "Relatório: " << f << '\n';
         if (const int s = generation::sinais::recebido()) return 128 + s;
         if (gerador.recusadaPorOutraGeracao()) return 3;
         return ok ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "IniFile.h"
 #include "Layout.h"
+#include "Saida.h"
 #include "Session.h"
 #include "UserInterface.h"
 
@@ -18,8 +19,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <optional>
@@ -158,10 +157,9 @@ struct TdmGeradorBimestral::Impl {
     const std::atomic<int> *interrupcao = nullptr;
     std::function<int(int)> sincroniza;
     std::unique_ptr<TravaGeracao> trava;
-    // The intermediate files of this run, written in a private folder of the data
-    // folder and moved into place together once the run has succeeded.
-    std::unique_ptr<QTemporaryDir> trabalho;
-    QString pastaTrabalho;
+    // The files of this run (the CSV, the intermediate files, the reports), each
+    // written beside its place and put there together once the run has succeeded.
+    std::unique_ptr<output::Lote> lote;
 
     QString FILTRO_CONTAS, FILTRO_CONTAS_DED;
     bool PARTE_FUNDEB = false;
@@ -172,7 +170,7 @@ struct TdmGeradorBimestral::Impl {
     bool sextoBimestre = false;
     QString pastaDados, pastaTabdef;
     std::unique_ptr<siope::Layout> layout = std::make_unique<siope::Layout>();  // the one held in dm.QrAux1
-    std::unique_ptr<QSaveFile> csv;
+    output::Arquivo *csv = nullptr;
     bool falhaEscrita = false;
     bool emMemoria = true;
     std::optional<QString> nomeCliente;  // the reports' header line, read at the first report
@@ -211,7 +209,22 @@ struct TdmGeradorBimestral::Impl {
         FILTRO_CONTAS_DED = RETORNA_FILTROCONTAS_REF(dm.est);
     }
 
-    QString arquivo(const QString &nome) const { return (pastaTrabalho.isEmpty() ? pastaDados : pastaTrabalho) + nome; }
+    // Where an intermediate file is read: this run's own until the run ends.
+    QString arquivo(const QString &nome) const
+    {
+        if (lote)
+            if (const output::Arquivo *a = lote->busca(pastaDados + nome)) return a->provisorio();
+        return pastaDados + nome;
+    }
+    void gravaIntermediario(const mem::Table &t, const QString &nome)
+    {
+        const QString destino = pastaDados + nome;
+        output::Arquivo *a = lote->busca(destino);
+        if (a) a->reinicia();
+        else a = &lote->adiciona(destino, output::Tipo::DaInstalacao);
+        a->escreve(t.toPacket());
+        a->esvazia();  // read by the reports before the run ends; synced with the others
+    }
 
     void verificaInterrupcao() const
     {
@@ -306,23 +319,20 @@ struct TdmGeradorBimestral::Impl {
         for (const QString &c : campos) limpos << limpaCampoCsv(c);
         const QByteArray linha = db::toWin1252(limpos.join(D)) + "\r\n";
         bool ok = interceptaLinha ? interceptaLinha(linha) : true;
-        errno = 0;
-        if (ok) ok = csv->write(linha) == linha.size() && csv->flush();
+        QString motivo;
+        if (ok) {
+            try {
+                csv->escreve(linha);
+            } catch (const output::Falha &f) {
+                ok = false;
+                motivo = QStringLiteral("\r\n\r\n") + f.texto();
+            }
+        }
         if (!ok) {
-            const int e = errno;
             falhaEscrita = true;
-            informacao(kMsgFalhaEscrita + motivoCsv(e));
+            informacao(kMsgFalhaEscrita + motivo);
         }
         return ok;
-    }
-
-    // The line under a failure of the CSV: the path and the system's reason.
-    QString motivoCsv(int e) const
-    {
-        if (e != 0) return QStringLiteral("\r\n\r\n") + motivoArquivo(PathCSV, e);
-        if (csv && csv->error() != QFileDevice::NoError)
-            return QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(PathCSV) + QStringLiteral(": ") + csv->errorString();
-        return {};
     }
 
     QString valorCsv(const db::Value &v) const { return formataValorCsv(v.isNull() ? 0.0 : v.toDouble(), separador); }
@@ -445,7 +455,7 @@ struct TdmGeradorBimestral::Impl {
             acumulaReceita(dm.ConexaoSeg.abre(), true);
             MOSTRA_STATUS(QStringLiteral("Balancete da Receita Exercicio ") + anoSeguinte(), STATUS_TXT);
         }
-        tabReceita->saveToFile(arquivo(kArqReceita));
+        gravaIntermediario(*tabReceita, kArqReceita);
         escreveReceita();
     }
 
@@ -492,7 +502,7 @@ struct TdmGeradorBimestral::Impl {
         }
         passo(Medidor::Todos);
         MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Receita"), STATUS_TXT);
-        nao.saveToFile(arquivo(kArqRecNao));
+        gravaIntermediario(nao, kArqRecNao);
 
         mem::Table &log = nao;
         log.setOrder(QStringLiteral("CODIGO"));
@@ -722,7 +732,7 @@ struct TdmGeradorBimestral::Impl {
         folha(Construtor::Salario, kFolhaSalario, QStringLiteral("Salario Educação"));
         MOSTRA_STATUS(QStringLiteral("Salário Educação - Exercício ") + ANO, QStringLiteral("1"));
 
-        tabDespesa->saveToFile(arquivo(kArqDespesa));
+        gravaIntermediario(*tabDespesa, kArqDespesa);
 
         escreveDespesa();
     }
@@ -758,7 +768,7 @@ struct TdmGeradorBimestral::Impl {
                 passo(Medidor::Parte);
             }
         }
-        nao.saveToFile(arquivo(kArqDepNao));
+        gravaIntermediario(nao, kArqDepNao);
         passo(Medidor::Todos);
         MOSTRA_STATUS(QStringLiteral("Gerando o Arquivo CVS da Despesa"), STATUS_TXT);
 
@@ -787,7 +797,7 @@ struct TdmGeradorBimestral::Impl {
                 // The header line is a courtesy; a report without it is still right.
             }
         }
-        impressao->imprime({r, arquivo(nome), ordem, legendas, *nomeCliente});
+        impressao->imprime({r, arquivo(nome), ordem, legendas, *nomeCliente, lote.get()});
     }
 
     int PREPARA_RELATORIO_RECEITA()
@@ -798,7 +808,7 @@ struct TdmGeradorBimestral::Impl {
         mem::Table &t = tabela(tabReceita, kArqReceita, camposReceita());
         t.setOrder(QStringLiteral("CODIGO"));
         for (int i = 0; i < t.rowCount(); ++i) rel.appendRow(receitaComGrupo(t, i));
-        rel.saveToFile(arquivo(kArqRelReceita));
+        gravaIntermediario(rel, kArqRelReceita);
         return rel.rowCount();
     }
 
@@ -812,27 +822,7 @@ struct TdmGeradorBimestral::Impl {
     IImpressaoGeracao *destinoRelatorios = nullptr;  // checked even when no report is asked for
 
     // Files of the installation an output path may never replace.
-    QStringList protegidos() const
-    {
-        QStringList p;
-        const shell::Configuracao &cfg = dm.cfg;
-        p << cfg.arquivoZelt() << cfg.ambiente().pastaInstalacao + QStringLiteral("ZELT.INI")
-          << pastaDados + QStringLiteral("SIOPEZELT.INI") << pastaDados + TravaGeracao::kArquivo;
-        for (const QString &n : {kArqReceita, kArqRecNao, kArqDespesa, kArqDepNao, kArqRelReceita}) p << pastaDados + n;
-        const int ano = ANO.toInt();
-        p << pastaDados + QStringLiteral("ZELT%1.FDB").arg(ano);
-        // The next year's database lies in the sibling folder ARQ<year + 1>.
-        QDir acima(pastaDados);
-        if (acima.cdUp()) p << acima.filePath(QStringLiteral("ARQ%1/ZELT%1.FDB").arg(ano + 1));
-        try {
-            const QString td = cfg.RetornaCaminho(QStringLiteral("TD"));
-            p << td + QStringLiteral("TCE_PCASP.FDB") << siope::layoutPath(td, siope::LayoutKind::Revenue)
-              << siope::layoutPath(td, siope::LayoutKind::Expense);
-        } catch (const shell::Erro &) {
-            // No TABDEF folder: nothing of it to protect.
-        }
-        return p;
-    }
+    QStringList protegidos() const { return dm.cfg.arquivosDaInstalacao(); }
 
     // The checks that can refuse a run, all made before its first byte is written.
     bool verificaEntradas()
@@ -855,7 +845,7 @@ struct TdmGeradorBimestral::Impl {
             informacao(QStringLiteral("Escolha um Diretório Válido para Salvar o Arquivo !"));
             return false;
         }
-        if (const auto recusa = verificaDestino(PathCSV, protegidos())) {
+        if (const auto recusa = output::verificaDestino(PathCSV, output::Tipo::Comum, protegidos())) {
             aviso(*recusa);
             return false;
         }
@@ -888,30 +878,6 @@ struct TdmGeradorBimestral::Impl {
         for (const QString &d : sobras) QDir(pastaDados + d).removeRecursively();
     }
 
-    // Each intermediate file of the run takes the place of the previous one in one
-    // rename, so a reader sees either the old file or the new one, never a part.
-    bool publicaIntermediarios()
-    {
-        const QString origem = pastaTrabalho;
-        pastaTrabalho.clear();
-        const QStringList nomes = QDir(origem).entryList(QDir::Files);
-        for (const QString &n : nomes) {
-            if (::rename(QFile::encodeName(origem + n).constData(), QFile::encodeName(pastaDados + n).constData()) != 0) {
-                const int e = errno;
-                erro(QStringLiteral("O arquivo do SIOPE foi gerado, mas não foi possível gravar os arquivos intermediários "
-                                    "na pasta de dados.\r\n\r\n")
-                     + motivoArquivo(pastaDados + n, e));
-                return false;
-            }
-        }
-        const int fd = ::open(QFile::encodeName(pastaDados).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-        return true;
-    }
-
     // ---- the run ------------------------------------------------------------------
 
     bool GERA_ARQUIVO()
@@ -936,6 +902,7 @@ struct TdmGeradorBimestral::Impl {
         // Every entry is checked before anything is written, SIOPEZELT.INI included.
         if (!verificaEntradas()) return false;
 
+        // The entries are remembered also when a later check stops the run.
         shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("EMPRESA"),
                         entidade());
         shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("CAMINHO"),
@@ -1000,20 +967,15 @@ struct TdmGeradorBimestral::Impl {
 
         gauge(Medidor::Todos, -99, receitas && despesas ? 7 : receitas ? 2 : despesas ? 5 : -99);
 
-        trabalho = std::make_unique<QTemporaryDir>(pastaDados + QStringLiteral(".geracao-XXXXXX"));
-        if (!trabalho->isValid()) {
-            erro(QStringLiteral("Não foi possível criar os arquivos intermediários da geração.\r\n\r\n")
-                 + QDir::toNativeSeparators(pastaDados) + QStringLiteral(": ") + trabalho->errorString());
-            return false;
-        }
-        pastaTrabalho = trabalho->path() + u'/';
-
         // The CSV is written beside its target and put in its place only when the run
-        // has finished: a run that stops leaves the previous file as it was.
-        csv = std::make_unique<QSaveFile>(PathCSV);
-        errno = 0;
-        if (!csv->open(QIODevice::WriteOnly)) {
-            informacao(kMsgFalhaEscrita + motivoCsv(errno));
+        // has finished, with the intermediate files and the reports: a run that stops
+        // leaves the previous files as they were.
+        lote = std::make_unique<output::Lote>();
+        if (sincroniza) lote->defineSincronizacao(sincroniza);
+        try {
+            csv = &lote->adiciona(PathCSV, output::Tipo::Comum, protegidos());
+        } catch (const output::Falha &f) {
+            informacao(kMsgFalhaEscrita + QStringLiteral("\r\n\r\n") + f.texto());
             return false;
         }
         falhaEscrita = false;
@@ -1022,8 +984,8 @@ struct TdmGeradorBimestral::Impl {
         GERA_DESPESA();
 
         if (falhaEscrita) {
-            csv->cancelWriting();
-            csv.reset();
+            csv = nullptr;
+            lote.reset();
             ui.mensagem(QStringLiteral("A geração não foi concluída: não foi possível gravar todas as linhas do arquivo "
                                        "\"") + QFileInfo(PathCSV).fileName()
                             + QStringLiteral("\".\r\nO arquivo anterior foi mantido sem alterações."),
@@ -1052,28 +1014,14 @@ struct TdmGeradorBimestral::Impl {
         // The last moment a signal stops the run: after it the new files take the
         // place of the previous ones.
         verificaInterrupcao();
-        errno = 0;
-        if (!csv->flush()) {
-            informacao(kMsgFalhaEscrita + motivoCsv(errno));
+        try {
+            lote->confirma();
+        } catch (const output::Falha &f) {
+            informacao(kMsgFalhaEscrita + QStringLiteral("\r\n\r\n") + f.texto());
             return false;
         }
-        // Qt's commit ignores a failed fsync; an I/O error there would lose the file.
-        const int falhaSync = sincroniza ? sincroniza(int(csv->handle())) : (::fsync(int(csv->handle())) == 0 ? 0 : errno);
-        if (falhaSync != 0 && falhaSync != EINVAL && falhaSync != ENOTSUP) {
-            csv->cancelWriting();
-            csv.reset();
-            informacao(kMsgFalhaEscrita + motivoCsv(falhaSync));
-            return false;
-        }
-        errno = 0;
-        if (!csv->commit()) {
-            const int e = errno;
-            informacao(kMsgFalhaEscrita + motivoCsv(e));
-            csv.reset();
-            return false;
-        }
-        csv.reset();
-        if (!publicaIntermediarios()) return false;
+        csv = nullptr;
+        lote.reset();
         if (conferido) *conferido = conferencia::aposGeracao({PathCSV, pastaDados, pastaTabdef, {ANO, b, entidade(), receitas, despesas}});
 
         informacao(QStringLiteral("Arquivos Gerados Com Sucesso!"));
@@ -1145,6 +1093,11 @@ bool TdmGeradorBimestral::GERA_ARQUIVO(TTela &tela)
         return false;
     } catch (const GeracaoInterrompida &) {
         throw;
+    } catch (const output::Falha &f) {
+        // An intermediate file or a report that could not be written: nothing was replaced.
+        if (m_interrupcao && m_interrupcao->load() != 0) throw GeracaoInterrompida(m_interrupcao->load());
+        run.erro(QStringLiteral("A geração não foi concluída.\r\n\r\n") + f.texto());
+        return false;
     } catch (...) {
         // A statement cancelled because of a signal fails with the server's error:
         // what stopped the run is the signal.

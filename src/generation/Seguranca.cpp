@@ -87,59 +87,6 @@ std::unique_ptr<TravaGeracao> TravaGeracao::adquire(const QString &pasta, const 
     return std::unique_ptr<TravaGeracao>(new TravaGeracao(fd));
 }
 
-// ---- output target ----------------------------------------------------------------
-
-std::optional<QString> verificaDestino(const QString &caminho, const QStringList &protegidos)
-{
-    for (const QChar c : caminho)
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("O caminho do arquivo contém caracteres de controle: escolha outro nome.");
-    const QString absoluto = QDir::cleanPath(QFileInfo(caminho).absoluteFilePath());
-    struct stat st {};
-    if (::stat(nativo(absoluto).constData(), &st) != 0) {
-        const int e = errno;
-        if (e != ENOENT)
-            return QStringLiteral("Não é possível gravar o arquivo.\r\n") + motivoArquivo(absoluto, e);
-    } else {
-        if (!S_ISREG(st.st_mode))
-            return QStringLiteral("O destino \"") + absoluto
-                 + QStringLiteral("\" não é um arquivo comum (é uma pasta, um dispositivo ou um FIFO) e não será "
-                                  "substituído.\r\nEscolha outro arquivo.");
-        for (const QString &p : protegidos) {
-            struct stat ps {};
-            if (::stat(nativo(p).constData(), &ps) == 0 && ps.st_dev == st.st_dev && ps.st_ino == st.st_ino)
-                return QStringLiteral("O destino \"") + absoluto + QStringLiteral("\" é um arquivo da própria instalação (")
-                     + QFileInfo(p).fileName() + QStringLiteral(") e não será substituído.\r\nEscolha outro arquivo.");
-        }
-        if (::access(nativo(absoluto).constData(), W_OK) != 0)
-            return QStringLiteral("O arquivo \"") + absoluto
-                 + QStringLiteral("\" está protegido contra gravação e não será substituído.\r\n")
-                 + motivoArquivo(absoluto, errno);
-    }
-    // A file that does not exist yet may still take the place of one: compare the
-    // canonical folders and the names.
-    const QFileInfo fi(absoluto);
-    const QString pastaCanonica = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    for (const QString &p : protegidos) {
-        const QFileInfo pi(p);
-        const QString pc = QFileInfo(pi.absolutePath()).canonicalFilePath();
-        if (!pc.isEmpty() && pc == pastaCanonica && pi.fileName().compare(fi.fileName(), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("O destino \"") + absoluto + QStringLiteral("\" é um arquivo da própria instalação (")
-                 + pi.fileName() + QStringLiteral(") e não será substituído.\r\nEscolha outro arquivo.");
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> verificaPastaGravavel(const QString &pasta)
-{
-    struct stat st {};
-    const QByteArray n = nativo(pasta);
-    if (::stat(n.constData(), &st) != 0) return motivoArquivo(pasta, errno);
-    if (!S_ISDIR(st.st_mode)) return motivoArquivo(pasta, ENOTDIR);
-    if (::access(n.constData(), W_OK | X_OK) != 0) return motivoArquivo(pasta, errno);
-    return std::nullopt;
-}
-
 // ---- CSV fields --------------------------------------------------------------------
 
 QString limpaCampoCsv(const QString &valor)
@@ -158,34 +105,6 @@ QString mensagemSeparadorInvalido(const QString &s)
 {
     return QStringLiteral("Separador decimal inválido: \"") + umaLinha(s).left(20)
          + QStringLiteral("\".\r\nO arquivo do SIOPE aceita somente \",\" (vírgula) ou \".\" (ponto).");
-}
-
-// ---- system errors -------------------------------------------------------------------
-
-QString textoErroSistema(int erro)
-{
-    switch (erro) {
-    case EACCES:
-    case EPERM: return QStringLiteral("permissão negada");
-    case ENOENT: return QStringLiteral("arquivo ou pasta inexistente");
-    case EISDIR: return QStringLiteral("é uma pasta");
-    case ENOTDIR: return QStringLiteral("não é uma pasta");
-    case ENOSPC: return QStringLiteral("disco cheio");
-    case EDQUOT: return QStringLiteral("cota de disco excedida");
-    case EROFS: return QStringLiteral("sistema de arquivos somente para leitura");
-    case EIO: return QStringLiteral("erro de entrada/saída do disco");
-    case EBUSY:
-    case ETXTBSY: return QStringLiteral("arquivo em uso");
-    case ENAMETOOLONG: return QStringLiteral("nome de arquivo longo demais");
-    case EEXIST: return QStringLiteral("o arquivo já existe");
-    case ENOLCK: return QStringLiteral("o sistema de arquivos não oferece bloqueios");
-    default: return QString::fromLocal8Bit(std::strerror(erro));
-    }
-}
-
-QString motivoArquivo(const QString &caminho, int erro)
-{
-    return QDir::toNativeSeparators(caminho) + QStringLiteral(": ") + textoErroSistema(erro);
 }
 
 // ---- signals ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Saida.h"
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -38,14 +40,6 @@ private:
     int m_fd;
 };
 
-// Why an output path may not be written; nothing when it may. `protegidos` are the
-// installation's own files (compared by canonical path and by device and inode).
-std::optional<QString> verificaDestino(const QString &caminho, const QStringList &protegidos);
-
-// Whether a folder takes new files (the CSV, the intermediate files); the reason
-// when it does not.
-std::optional<QString> verificaPastaGravavel(const QString &pasta);
-
 // A value as one field of a CSV line: control characters (a CR or LF would start a
 // forged record) become a blank and the field separator ";" becomes ",".
 QString limpaCampoCsv(const QString &valor);
@@ -54,10 +48,11 @@ QString limpaCampoCsv(const QString &valor);
 bool separadorDecimalValido(const QString &s);
 QString mensagemSeparadorInvalido(const QString &s);
 
-// A system error number in the user's words.
-QString textoErroSistema(int erro);
-// "path: reason", for a line under a message.
-QString motivoArquivo(const QString &caminho, int erro);
+// The output checks and the texts of system errors live with the routine that
+// writes every file.
+using output::motivoArquivo;
+using output::textoErroSistema;
+using output::verificaPastaGravavel;
 
 // A run stopped by SIGINT or SIGTERM; the previous files are left as they were.
 class GeracaoInterrompida : public std::runtime_error {

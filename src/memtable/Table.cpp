@@ -1,11 +1,12 @@
 #include "Table.h"
 
+#include "Saida.h"
+
 #include "Database.h"
 #include "Packet.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -1077,10 +1078,7 @@ void Table::loadFromFile(const QString &path, QStringList *warnings)
 
 void Table::saveToFile(const QString &path) const
 {
-    const QByteArray bytes = toPacket();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
-        throw Error(Error::Kind::Packet, QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    output::grava(path, toPacket());
 }
 
 void Table::loadFromPacket(const QByteArray &bytes)

@@ -171,6 +171,37 @@ QString Configuracao::RetornaCaminho(const QString &tipoInformado) const
     return {};
 }
 
+QStringList Configuracao::arquivosDaInstalacao() const
+{
+    QStringList p;
+    p << arquivoZelt() << m_amb.pastaInstalacao + QStringLiteral("ZELT.INI");
+    const QString ano = zelt(QStringLiteral("Ano")).trimmed();
+    bool numero = false;
+    const int a = ano.toInt(&numero);
+    const QString dados = RetornaCaminho(QStringLiteral("D"));
+    if (!dados.isEmpty()) {
+        // The generation's lock and intermediate files, and the module's INI file.
+        for (const char *n : {"SIOPEZELT.INI", "SIOPE_GERACAO.LCK", "IMPORTAR_RECEITA_SIOPE.XML", "REC_NAO_CSV_SIOPE.XML",
+                              "IMPORTAR_DESPESA_SIOPE.XML", "DEP_NAO_CSV_SIOPE.XML", "IMPORTAR_RECEITA_SIOPE_RELATORIO.XML"})
+            p << dados + QString::fromLatin1(n);
+        if (numero) {
+            p << dados + QStringLiteral("ZELT%1.FDB").arg(a);
+            // The next year's database lies in the sibling folder ARQ<year + 1>.
+            QDir acima(dados);
+            if (acima.cdUp()) p << acima.filePath(QStringLiteral("ARQ%1/ZELT%1.FDB").arg(a + 1));
+        }
+    }
+    try {
+        const QString td = RetornaCaminho(QStringLiteral("TD"));
+        if (!td.isEmpty())
+            p << td + QStringLiteral("TCE_PCASP.FDB") << td + QStringLiteral("SIOPE_RECEITA_2016.XML")
+              << td + QStringLiteral("SIOPE_DESPESA_2017.XML");
+    } catch (const Erro &) {
+        // No TABDEF folder: nothing of it to protect.
+    }
+    return p;
+}
+
 QString Configuracao::setting(const QString &variavel, const QString &chave, const QString &padrao) const
 {
     const QString v = m_amb.variavel(variavel);

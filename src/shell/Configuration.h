@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -67,6 +68,11 @@ public:
 
     // The module's own remembered entries, SIOPEZELT.INI in the year's data folder.
     QString arquivoSiopeZelt() const { return RetornaCaminho(QStringLiteral("D")) + QStringLiteral("SIOPEZELT.INI"); }
+
+    // The installation's own files, which no output may replace: the INI files, the
+    // databases of the year and of the next one, the PCASP database, the SIOPE
+    // layouts, the generation's lock and intermediate files.
+    QStringList arquivosDaInstalacao() const;
 
 private:
     QString setting(const QString &variavel, const QString &chave, const QString &padrao) const;

@@ -1,10 +1,10 @@
 #include "IniFile.h"
 
 #include "Errors.h"
+#include "Saida.h"
 #include "Win1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -105,38 +105,52 @@ bool iniTemSecao(const QString &arquivo, const QString &secao)
     return achaSecao(carrega(arquivo).linhas, secao, &inicio, &fim);
 }
 
-void gravaIni(const QString &arquivo, const QString &secao, const QString &chave, const QString &valor)
+namespace {
+
+// The bytes the file holds with the keys set.
+QByteArray iniComChaves(const QString &arquivo, const QString &secao, const QList<std::pair<QString, QString>> &chaves)
 {
+    // Checked before it is read: a FIFO or a device is neither read nor written.
+    if (const auto recusa = output::verificaDestino(arquivo, output::Tipo::DaInstalacao)) throw Erro(*recusa);
     bool existe = false;
     Texto t = carrega(arquivo, &existe);
-    const QString novaLinha = chave + u'=' + valor;
-
-    qsizetype inicio = 0, fim = 0;
-    if (achaSecao(t.linhas, secao, &inicio, &fim)) {
-        bool trocou = false;
-        qsizetype ultima = inicio;  // last non-blank line of the section
-        for (qsizetype i = inicio + 1; i < fim; ++i) {
-            QString k, v;
-            if (separaChave(t.linhas[i], &k, &v) && mesmoNome(k, chave)) {
-                t.linhas[i] = novaLinha;
-                trocou = true;
-                break;
+    for (const auto &[chave, valor] : chaves) {
+        const QString novaLinha = chave + u'=' + valor;
+        qsizetype inicio = 0, fim = 0;
+        if (achaSecao(t.linhas, secao, &inicio, &fim)) {
+            bool trocou = false;
+            qsizetype ultima = inicio;  // last non-blank line of the section
+            for (qsizetype i = inicio + 1; i < fim; ++i) {
+                QString k, v;
+                if (separaChave(t.linhas[i], &k, &v) && mesmoNome(k, chave)) {
+                    t.linhas[i] = novaLinha;
+                    trocou = true;
+                    break;
+                }
+                if (!t.linhas[i].trimmed().isEmpty()) ultima = i;
             }
-            if (!t.linhas[i].trimmed().isEmpty()) ultima = i;
+            if (!trocou) t.linhas.insert(ultima + 1, novaLinha);
+        } else {
+            if (!t.linhas.isEmpty() && !t.linhas.last().trimmed().isEmpty()) t.linhas << QString();
+            t.linhas << u'[' + secao + u']' << novaLinha;
         }
-        if (!trocou) t.linhas.insert(ultima + 1, novaLinha);
-    } else {
-        if (!t.linhas.isEmpty() && !t.linhas.last().trimmed().isEmpty()) t.linhas << QString();
-        t.linhas << u'[' + secao + u']' << novaLinha;
     }
-
     QString conteudo = t.linhas.join(t.quebra);
     if (t.terminaComQuebra || !existe) conteudo += t.quebra;
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly)) throw Erro(QStringLiteral("Não foi possível gravar o arquivo: ") + arquivo);
-    // flush() is what tells a full disk: commit() does not.
-    const QByteArray bytes = t.ansi ? db::toWin1252(conteudo) : conteudo.toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) throw Erro(QStringLiteral("Não foi possível gravar o arquivo: ") + arquivo);
+    return t.ansi ? db::toWin1252(conteudo) : conteudo.toUtf8();
+}
+
+}  // namespace
+
+void gravaIni(const QString &arquivo, const QString &secao, const QString &chave, const QString &valor)
+{
+    const QByteArray bytes = iniComChaves(arquivo, secao, {{chave, valor}});
+    // The installation's own INI files are what this writes.
+    try {
+        output::grava(arquivo, bytes, output::Tipo::DaInstalacao);
+    } catch (const output::Falha &f) {
+        throw Erro(f.texto());
+    }
 }
 
 }  // namespace shell

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "Saida.h"
+
 #include "Errors.h"
 #include "TextHelpers.h"
 
@@ -44,6 +46,8 @@ Tdm::Tdm(const Configuracao &configuracao, IUserInterface &interfaceUsuario, std
       ConexaoPCASP(TipoConexao::PCASP, configuracao, interfaceUsuario),
       m_cifra(std::move(cifra))
 {
+    // From here on no output of the session may replace a file of the installation.
+    output::protege(cfg.arquivosDaInstalacao());
     Conexao.abre();
     const pcasp::Tabela cliente = consulta(QStringLiteral("select est,mexer from cadcli"));
     est = cliente.valor(0, QStringLiteral("EST")).toString();

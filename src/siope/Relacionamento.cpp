@@ -289,7 +289,6 @@ void exportaTroca(const mem::Table &origem, const QString &campoValor, const QSt
     mem::Table saida(QStringLiteral("cdsExporta"));
     saida.setFields(camposArquivo(formato));
     saida.open();
-    saida.saveToFile(arquivo);
     const int fValor = origem.requireField(campoValor);
     const int fChave = origem.requireField(campoChave);
     for (int i = 0; i < origem.rowCount(); ++i) {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,14 @@ void copiaPasta(const QString &de, const QString &para)
 class ImpressaoGravada : public generation::IImpressaoGeracao {
 public:
     QStringList *destino;
-    void imprime(const generation::PedidoRelatorio &p) override { destino->append(QFileInfo(p.arquivo).fileName()); }
+    // The data file is the run's own, beside the intermediate file it becomes: its name.
+    void imprime(const generation::PedidoRelatorio &p) override
+    {
+        static const QRegularExpression provisorio(QStringLiteral("^\\.(.*)\\.siope-tmp-[0-9]+-[A-Za-z0-9]{6}$"));
+        const QString nome = QFileInfo(p.arquivo).fileName();
+        const QRegularExpressionMatch m = provisorio.match(nome);
+        destino->append(m.hasMatch() ? m.captured(1) : nome);
+    }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Format.h"
 #include "ReportLayout.h"
 #include "Paint.h"
+#include "Saida.h"
 #include "Report.h"
 #include "ReportFixtures.h"
 #include "Table.h"
@@ -696,7 +697,7 @@ TEST(ReportRendering, PdfHasOnePagePerLaidOutPage)
             ++pages;
     EXPECT_EQ(pages, doc.pageCount());
 
-    EXPECT_THROW(rep::writePdf(doc, dir.filePath(QStringLiteral("no/such/dir/out.pdf"))), rep::Error);
+    EXPECT_THROW(rep::writePdf(doc, dir.filePath(QStringLiteral("no/such/dir/out.pdf"))), output::Falha);
 
     // A write that fails half way (here the file-size limit, as a full disk would)
     // is an error, and the file written before stays as it was.
@@ -709,7 +710,7 @@ TEST(ReportRendering, PdfHasOnePagePerLaidOutPage)
     bool falhou = false;
     try {
         rep::writePdf(doc, path);
-    } catch (const rep::Error &) {
+    } catch (const output::Falha &) {
         falhou = true;
     }
     setrlimit(RLIMIT_FSIZE, &antes);
@@ -717,7 +718,7 @@ TEST(ReportRendering, PdfHasOnePagePerLaidOutPage)
     EXPECT_TRUE(falhou);
     ASSERT_TRUE(pdf.seek(0));
     EXPECT_EQ(pdf.readAll(), bytes);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.pdf")});  // nothing left aside
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.pdf")});  // nothing left aside
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "Historico.h"
 
+#include "Saida.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -105,9 +106,10 @@ std::optional<QString> guardaCopia(const QString &pastaDados, const Escopo &esco
         t = t.addMSecs(1);
         caminho = pasta + nomeCopia(escopo, t);
     }
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size() || !f.flush() || !f.commit()) {
-        if (erro) *erro = QStringLiteral("Não foi possível gravar a cópia %1: %2").arg(caminho, f.errorString());
+    try {
+        output::grava(caminho, csv);
+    } catch (const output::Falha &f) {
+        if (erro) *erro = f.texto();
         return std::nullopt;
     }
     const QStringList nomes = copiasDe(pastaDados, escopo, escopo.bimestre);

@@ -1,25 +1,17 @@
 #include "Exportacao.h"
 
-#include "Errors.h"
+#include "Saida.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include <xlsxwriter.h>
 
 namespace comparativos {
 
 namespace {
-
-[[noreturn]] void falha(const QString &arquivo, const QString &motivo)
-{
-    throw shell::Erro(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, motivo));
-}
 
 QStringList cabecalhos(const Agrupamento &a)
 {
@@ -29,25 +21,14 @@ QStringList cabecalhos(const Agrupamento &a)
 
 }  // namespace
 
-void exportaXlsx(const Agrupamento &a, const QString &titulo, const QString &arquivo)
+void exportaXlsx(const Agrupamento &a, const QString &titulo, output::Arquivo &arquivo)
 {
-    // The workbook is written beside the file and put in its place only when
-    // complete: a failed write (a full disk) leaves neither a cut file nor a lost
-    // earlier one.
-    QString provisorio;
-    {
-        QTemporaryFile t(arquivo + QStringLiteral(".XXXXXX"));
-        if (!t.open()) falha(arquivo, t.errorString());
-        t.setAutoRemove(false);
-        provisorio = t.fileName();
-    }
-    struct Remove {
-        QString &nome;
-        ~Remove() { if (!nome.isEmpty()) QFile::remove(nome); }
-    } remove{provisorio};
-    const QByteArray nome = QFile::encodeName(provisorio);
+    // The spreadsheet library writes the file by name: the batch's temporary one.
+    const QByteArray nome = QFile::encodeName(arquivo.provisorio());
     lxw_workbook *wb = workbook_new(nome.constData());
-    if (!wb) falha(arquivo, QStringLiteral("não foi possível criar a planilha"));
+    if (!wb)
+        throw output::Falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": falha ao criar a planilha.")
+                                .arg(QDir::toNativeSeparators(arquivo.destino())));
     lxw_worksheet *ws = workbook_add_worksheet(wb, "Comparativo");
     lxw_format *negrito = workbook_add_format(wb);
     format_set_bold(negrito);
@@ -80,22 +61,24 @@ void exportaXlsx(const Agrupamento &a, const QString &titulo, const QString &arq
     worksheet_freeze_panes(ws, 3, 0);
     errno = 0;
     const lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR)
-        falha(arquivo, errno == ENOSPC ? QStringLiteral("disco cheio") : QString::fromUtf8(lxw_strerror(e)));
-    // The permissions a new file would get (the temporary one is private to its owner).
-    QFile::setPermissions(provisorio, QFile::exists(arquivo) ? QFile::permissions(arquivo)
-                                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                                                                  QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(nome.constData(), QFile::encodeName(arquivo).constData()) != 0)
-        falha(arquivo, QString::fromLocal8Bit(std::strerror(errno)));
-    provisorio.clear();
+    if (e != LXW_NO_ERROR) {
+        const int erro = errno;
+        throw output::Falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.\r\nNenhum arquivo anterior foi substituído.")
+                                .arg(QDir::toNativeSeparators(arquivo.destino()),
+                                     erro != 0 ? output::textoErroSistema(erro) : QStringLiteral("falha ao montar a planilha")));
+    }
+    arquivo.termina();
 }
 
-void exportaCsv(const Agrupamento &a, const QString &arquivo)
+void exportaXlsx(const Agrupamento &a, const QString &titulo, const QString &arquivo)
 {
-    QSaveFile f(arquivo);
-    auto motivo = [&] { return f.error() == QFileDevice::ResourceError ? QStringLiteral("disco cheio") : f.errorString(); };
-    if (!f.open(QIODevice::WriteOnly)) falha(arquivo, motivo());
+    output::Lote lote;
+    exportaXlsx(a, titulo, lote.adiciona(arquivo));
+    lote.confirma();
+}
+
+void exportaCsv(const Agrupamento &a, output::Arquivo &arquivo)
+{
     auto campo = [](const QString &t) {
         if (!t.contains(u';') && !t.contains(u'"') && !t.contains(u'\n') && !t.contains(u'\r')) return t;
         QString q = t;
@@ -113,9 +96,15 @@ void exportaCsv(const Agrupamento &a, const QString &arquivo)
     QStringList t{QString(), QString(), QString(), QStringLiteral("TOTAL")};
     for (double v : a.total) t << numero(v);
     out += t.join(u';') + QStringLiteral("\r\n");
-    // The write goes to a buffer: only flush() tells a full disk (commit() does not).
-    const QByteArray bytes = out.toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) falha(arquivo, motivo());
+    arquivo.escreve(out.toUtf8());
+    arquivo.termina();
+}
+
+void exportaCsv(const Agrupamento &a, const QString &arquivo)
+{
+    output::Lote lote;
+    exportaCsv(a, lote.adiciona(arquivo));
+    lote.confirma();
 }
 
 }  // namespace comparativos

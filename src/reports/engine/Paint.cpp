@@ -1,5 +1,7 @@
 #include "Paint.h"
 
+#include "Saida.h"
+
 #include "Fonts.h"
 
 #include <QFile>
@@ -13,7 +15,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QDir>
 
 #include <cmath>
 #include <memory>
@@ -368,25 +370,10 @@ void paintPages(QPainter &painter, QPagedPaintDevice &device, const Document &do
     }
 }
 
-void writePdf(const Document &doc, const QString &path, const PdfOptions &options)
+void writePdf(const Document &doc, output::Arquivo &arquivo, const PdfOptions &options)
 {
-    const QString nome = QFileInfo(path).absoluteFilePath();
-    auto falha = [&](const QFileDevice &f) {
-        QString motivo;
-        switch (f.error()) {
-        case QFileDevice::ResourceError: motivo = QStringLiteral(" (disco cheio)"); break;
-        case QFileDevice::PermissionsError: motivo = QStringLiteral(" (permissão negada)"); break;
-        default: break;
-        }
-        return Error(QStringLiteral("Não foi possível gravar o arquivo PDF '%1'%2.").arg(nome, motivo));
-    };
-    // Written aside and put in place only when every byte went through: the PDF
-    // writer itself does not report a failed write (a full disk left a cut file
-    // that looked written), and an earlier file is kept when this one fails.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw falha(file);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&arquivo.dispositivo());
         writer.setResolution(600);
         writer.setPageLayout(pageLayoutOf(doc.page()));
         writer.setTitle(options.title);
@@ -394,12 +381,22 @@ void writePdf(const Document &doc, const QString &path, const PdfOptions &option
         if (options.pdfA)
             writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
         QPainter painter;
-        if (!painter.begin(&writer)) throw falha(file);
-        if (doc.pageCount() > 0)
+        const bool comecou = painter.begin(&writer);
+        if (comecou && doc.pageCount() > 0)
             paintPages(painter, writer, doc, 0, doc.pageCount() - 1);
-        if (!painter.end()) throw falha(file);
+        if (!comecou || !painter.end())
+            throw output::Falha(QStringLiteral("Não foi possível montar o arquivo PDF \"%1\".")
+                                    .arg(QDir::toNativeSeparators(arquivo.destino())));
     }
-    if (!file.flush() || !file.commit()) throw falha(file);  // commit() alone misses a failed last write
+    // The PDF writer itself does not report a failed write: the file's own check does.
+    arquivo.termina();
+}
+
+void writePdf(const Document &doc, const QString &path, const PdfOptions &options)
+{
+    output::Lote lote;
+    writePdf(doc, lote.adiciona(path), options);
+    lote.confirma();
 }
 
 }  // namespace rep

@@ -13,6 +13,10 @@ class QPainter;
 class QPagedPaintDevice;
 class QPageLayout;
 
+namespace output {
+class Arquivo;
+}
+
 namespace rep {
 
 // pxPerMm: device pixels per millimetre of the page (zoom included).
@@ -31,9 +35,11 @@ struct PdfOptions {
     bool pdfA = true;   // PDF/A-1b: fonts embedded, for archiving
 };
 
-// Writes the whole document to a PDF file, replacing it. Throws rep::Error when
-// the file cannot be written.
+// Writes the whole document to a PDF file, replacing it only once it is whole.
+// Throws output::Falha when the file is refused or cannot be written.
 void writePdf(const Document &doc, const QString &path, const PdfOptions &options = {});
+// The same into one output of a batch (finished, put in place with the batch).
+void writePdf(const Document &doc, output::Arquivo &arquivo, const PdfOptions &options = {});
 
 // The page size and orientation of the document, for printers and PDF writers.
 QPageLayout pageLayoutOf(const PageSetup &page);

@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "Saida.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QIODevice>
@@ -337,12 +339,7 @@ Report Report::load(const QByteArray &bytes)
     return r;
 }
 
-void Report::saveToFile(const QString &path) const
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(save()) < 0)
-        throw Error(QStringLiteral("Não foi possível gravar o layout em '%1': %2").arg(path, f.errorString()));
-}
+void Report::saveToFile(const QString &path) const { output::grava(path, save()); }
 
 Report Report::loadFromFile(const QString &path)
 {

@@ -5,6 +5,7 @@
 #include "Table.h"
 
 #include "Seguranca.h"
+#include "Saida.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -378,8 +379,15 @@ void ImpressaoGeracaoPdf::imprime(const PedidoRelatorio &pedido)
     options.locale = m_locale;
     const rep::Document doc = montaRelatorio(pedido, options);
     const QString path = QDir(m_pasta).filePath(nomeRelatorio(pedido.relatorio) + QStringLiteral(".pdf"));
-    rep::writePdf(doc, path);
-    m_gravados << path;
+    // With the run's other files when it gathers them: put in place only if the run succeeds.
+    if (pedido.lote) {
+        output::Arquivo *a = pedido.lote->busca(path);
+        if (a) a->reinicia();
+        rep::writePdf(doc, a ? *a : pedido.lote->adiciona(path));
+    } else {
+        rep::writePdf(doc, path);
+    }
+    if (!m_gravados.contains(path)) m_gravados << path;
 }
 
 }  // namespace generation

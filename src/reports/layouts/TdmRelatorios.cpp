@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "Saida.h"
 
 namespace layouts {
 
@@ -329,10 +329,10 @@ bool GerenciadorLayouts::salvarEmArquivo(int linha, const QString &caminho, rep:
     if (!exigeSelecao(linha) || caminho.isEmpty()) return false;
     seleciona(linha, relatorio);
     // The stored bytes themselves: the file is the row's layout, byte for byte.
-    QSaveFile f(caminho);
-    const QByteArray bytes = layout(linha);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
-        mensagem(kMsgArquivoNaoGravado + caminho + QStringLiteral("\r") + f.errorString(), QStringLiteral("Atenção"),
+    try {
+        output::grava(caminho, layout(linha));
+    } catch (const output::Falha &f) {
+        mensagem(kMsgArquivoNaoGravado + caminho + QStringLiteral("\r") + f.texto(), QStringLiteral("Atenção"),
                  int(shell::Icone::Erro));
         return false;
     }

@@ -1,5 +1,7 @@
 #include "Preview.h"
 
+#include "Saida.h"
+
 #include "DataSource.h"
 #include "Geometria.h"
 #include "IniFile.h"
@@ -391,6 +393,9 @@ void PreviewDialog::askSavePdf()
         m_status->showMessage(tr("PDF salvo em %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     } catch (const Error &e) {
         QMessageBox::warning(this, windowTitle(), e.message());
+    } catch (const output::Falha &f) {
+        // A refused target (a folder, a file of the installation...) or a failed write.
+        QMessageBox::warning(this, windowTitle(), f.texto());
     }
 }
 
