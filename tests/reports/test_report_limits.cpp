@@ -9,6 +9,7 @@
 #include "ReportLayout.h"
 #include "Table.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>

@@ -55,6 +55,7 @@ void checkLayoutLimits(const Report &r)
     for (double v : {p.paperWidth, p.paperHeight, p.marginLeft, p.marginTop, p.marginRight, p.marginBottom})
         if (!finite(v) || v < 0 || v > LayoutLimits::maxPaperMm)
             erro(QStringLiteral("o tamanho do papel ou uma margem não é uma medida entre 0 e %1 mm.").arg(LayoutLimits::maxPaperMm));
+    QSet<QString> fontes;
     if (r.groups.size() > size_t(LayoutLimits::maxGroups))
         erro(QStringLiteral("%1 níveis de grupo; o limite é %2.").arg(r.groups.size()).arg(LayoutLimits::maxGroups));
     for (const Band *b : r.bands()) {
@@ -70,6 +71,16 @@ void checkLayoutLimits(const Report &r)
                          .arg(i.name)
                          .arg(i.font.size)
                          .arg(LayoutLimits::maxFontPoints));
+            if (i.isText() && i.visible && b->visible) {
+                if (i.font.family.size() > LayoutLimits::maxFamilyChars)
+                    erro(QStringLiteral("o nome da fonte do componente '%1' tem mais de %2 caracteres.")
+                             .arg(i.name)
+                             .arg(LayoutLimits::maxFamilyChars));
+                fontes.insert(i.font.family + u'|' + QString::number(i.font.size) + u'|' +
+                              QString::number(int(i.font.bold) | int(i.font.italic) << 1 | int(i.font.underline) << 2));
+                if (fontes.size() > LayoutLimits::maxFonts)
+                    erro(QStringLiteral("mais de %1 fontes diferentes (família, tamanho e estilo).").arg(LayoutLimits::maxFonts));
+            }
             if (i.displayFormat.size() > LayoutLimits::maxFormatChars)
                 erro(QStringLiteral("o formato do componente '%1' da banda '%2' tem %3 caracteres; o limite é %4.")
                          .arg(i.name, nameOf(*b))
