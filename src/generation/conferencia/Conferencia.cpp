@@ -165,12 +165,14 @@ Leitura le(const QByteArray &bytes, Coletor &c)
     if (!utf8) texto = db::fromWin1252(bytes);
     if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
 
-    QStringList linhas = texto.split(u'\n');
+    // Views into the text: a file has hundreds of thousands of lines, each copied
+    // only in the fields a line keeps.
+    QList<QStringView> linhas = QStringView(texto).split(u'\n');
     if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
     bool utf8Dito = false, despesaVista = false;
     QChar separador;
     for (int i = 0; i < linhas.size() && !c.cheio(); ++i) {
-        QString s = linhas[i];
+        QStringView s = linhas[i];
         if (s.endsWith(u'\r')) s.chop(1);
         const int n = i + 1;
         if (s.size() > kLinhaMaxima) {
@@ -182,11 +184,11 @@ Leitura le(const QByteArray &bytes, Coletor &c)
             c.acha(Gravidade::Erro, n, {}, {}, QStringLiteral("Linha em branco."));
             continue;
         }
-        const QStringList campos = s.split(u';');
+        const QList<QStringView> campos = s.split(u';');
         Linha l;
         l.numero = n;
-        l.campo = campos.value(2);
-        l.conta = campos.value(3);
+        l.campo = campos.value(2).toString();
+        l.conta = campos.value(3).toString();
         if (formaSeisGrupos(l.conta)) {
             l.digitos = QString(l.conta).remove(u'.');
             l.codigo = l.digitos.toLongLong();
@@ -256,7 +258,7 @@ Leitura le(const QByteArray &bytes, Coletor &c)
 
         bool inteira = !l.digitos.isEmpty();
         for (int j = 0; j < nValores; ++j) {
-            const QString v = campos[campos.size() - nValores + j];
+            const QStringView v = campos[campos.size() - nValores + j];
             const auto m = formaValor(v);
             if (m && separador.isNull()) separador = m->second;
             if (m && m->second == separador) {
@@ -269,7 +271,7 @@ Leitura le(const QByteArray &bytes, Coletor &c)
             c.acha(Gravidade::Erro, l,
                    QStringLiteral("Valor \"%1\" (%2) fora do formato do arquivo: dígitos, \"%3\" e dois decimais, sem sinal "
                                   "nem separador de milhar.")
-                       .arg(v, coluna(l.tipo, j), sep));
+                       .arg(v.toString(), coluna(l.tipo, j), sep));
         }
         if (!inteira) ++r.ilegiveis;
         r.linhas.push_back(std::move(l));
