@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -206,6 +207,9 @@ TEST(Cli, ConferirExitStatuses)
     const QString aviso = grava("aviso.csv", "V;1;8;3.33.90.39.05.00;X;0,00;22500,00;22500,00;22500,00;0,00\r\n");
     const QString erro = grava("erro.csv", "V;1;32;3.33.90.39.00.00;X;400000,00;373000,00;374850,00;362880,00;0,00\r\n");
     const QString baixou = grava("baixou.csv", "V;1;32;3.33.90.39.00.00;X;100,00;95,00;80,00;70,00;0,00\r\n");
+    // A pipe named as the file: opening it for reading would wait for a writer.
+    const QString fifo = dir.filePath("fifo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString tabdef = testsupport::Demo::installation() + "/TABDEF";
     struct Caso {
         QStringList args;
@@ -219,6 +223,8 @@ TEST(Cli, ConferirExitStatuses)
         {{"conferir", limpo, "--tabdef", tabdef, "--anterior", baixou}, 1, "Empenhado baixou de 95,00"},
         {{"conferir", limpo}, 1, "Leiautes não informados"},
         {{"conferir", dir.filePath("nao-existe.csv"), "--tabdef", tabdef}, 2, "Arquivo não encontrado"},
+        {{"conferir", fifo, "--tabdef", tabdef}, 2, "é um pipe (FIFO), não um arquivo"},
+        {{"conferir", dir.path(), "--tabdef", tabdef}, 2, "é uma pasta, não um arquivo"},
         {{"conferir"}, 2, ""},
         {{"conferir", limpo, "--instalacao", dir.filePath("nada")}, 2, ""},
     };

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using conferencia::Gravidade;
 
 namespace {
@@ -189,6 +191,68 @@ TEST_F(Conferencia, BoundsOnWhatIsRead)
     const auto semLeiautes = conferencia::confereArquivo(dir.filePath("nao-existe.csv"), QString());
     ASSERT_EQ(semLeiautes.achados.size(), 1u);
     EXPECT_EQ(semLeiautes.situacao(), 2);
+}
+
+// Inputs built here at the sizes where 64-bit sums wrapped and where a scan per
+// deduction went quadratic: each must give the right findings.
+TEST(ConferenciaLimites, SumsAndLinesAtTheLimits)
+{
+    const auto E = Gravidade::Erro;
+    // Lines of the same account told apart by the sheet field, so none repeats.
+    const auto linhas = [](int n, const char *conta, const char *valores) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += QByteArray("V;1;") + QByteArray::number(i + 1) + ';' + conta + ";X;" + valores + "\r\n";
+        return out;
+    };
+    // Zero-amount deductions, each of its own revenue nature, up to the size limit.
+    QByteArray prefixos;
+    for (int i = 0; prefixos.size() < conferencia::kTamanhoMaximo - 64; ++i) {
+        const QByteArray d = QByteArray::number(10000000 + i);  // 8 digits
+        prefixos += "V;1;1;4.95." + d.left(2) + '.' + d.mid(2, 2) + '.' + d.mid(4, 2) + '.' + d.mid(6, 2) + ";D;0,00;0,00;0,00\r\n";
+    }
+    struct Caso {
+        const char *nome;
+        QByteArray csv;
+        std::vector<Esperado> achados;
+    } casos[] = {
+        {"deductions past 64 bits against a small revenue",
+         R("4.17.18.01.21.00", "1,00;1,00;1,00") + linhas(9224, "4.95.17.18.01.21", "9999999999999,99;9999999999999,99;0,00"),
+         {{E, 2, "somam mais que ela: previsão atualizada 92.239.999.999.999.907,76 contra 1,00"},
+          {E, 2, "receita realizada 92.239.999.999.999.907,76 contra 1,00"}}},
+        {"revenue past 64 bits against a small deduction",
+         linhas(9224, "4.17.18.01.21.00", "9999999999999,99;9999999999999,99;0,00") + R("4.95.17.18.01.21", "1,00;1,00;0,00"),
+         {}},
+        {"8 MiB of deductions, each of its own revenue", prefixos, {}},
+    };
+    for (const auto &c : casos) {
+        conferencia::Entrada e;
+        e.csv = c.csv;
+        confira(conferencia::confere(e), c.achados, c.nome);
+    }
+}
+
+TEST(ConferenciaLimites, WhatIsNotAFileIsNamed)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString caminho;
+        const char *trecho;
+    } casos[] = {
+        {fifo, "é um pipe (FIFO), não um arquivo"},
+        {dir.path(), "é uma pasta, não um arquivo"},
+        {QStringLiteral("/dev/zero"), "é um dispositivo, não um arquivo"},
+        {dir.filePath("nao-existe.csv"), "Arquivo não encontrado"},
+    };
+    for (const auto &c : casos) {
+        QString erro;
+        EXPECT_FALSE(conferencia::leArquivo(c.caminho, &erro));
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.trecho))) << erro.toStdString();
+        const auto r = conferencia::confereArquivo(c.caminho, QString());
+        EXPECT_EQ(r.situacao(), 2) << c.trecho;
+    }
 }
 
 TEST(Historico, NamesAndTheEarlierCopy)

@@ -1,6 +1,7 @@
 #include "DataSource.h"
 #include "Fonts.h"
 #include "Format.h"
+#include "Limits.h"
 #include "ReportLayout.h"
 #include "Paint.h"
 #include "Saida.h"
@@ -467,10 +468,16 @@ TEST(ReportLayout, EmptyDataTallBandsAndMissingFields)
     EXPECT_EQ(names, (QStringList{"PageHeader", "Summary", "PageFooter"}));
     EXPECT_EQ(textOf(*bandsNamed(empty, QStringLiteral("Summary"))[0].band, QStringLiteral("totGeral")), money(0));
 
-    // A band taller than a page prints alone on its page instead of looping.
+    // A band taller than a page is refused; one that grows past it prints alone on
+    // its page instead of looping.
     Fixture f({{"1", "x", 1}, {"1", "x", 2}, {"1", "x", 3}});
     rep::Report tall = twoLevelReport();
     tall.detail.height = 400;
+    EXPECT_THROW(lay(tall, f.table), rep::Error);
+    tall.detail.height = 5;
+    rep::Item &memo = tall.detail.add(ItemKind::Memo, QStringLiteral("alto"), 0, 0, 20, 5);
+    memo.text = QStringLiteral("linha\n").repeated(300);
+    memo.stretch = true;
     const rep::Document doc = lay(tall, f.table);
     EXPECT_EQ(bandsNamed(doc, QStringLiteral("Detail")).size(), 3u);
     EXPECT_LE(doc.pageCount(), 5);
@@ -642,6 +649,7 @@ TEST(ReportRendering, PagesMatchTheirReferenceImages)
                      QStringLiteral("Ensino fundamental: manutenção, desenvolvimento e valorização dos profissionais "
                                     "da educação básica pública"));
     f.table.setValue(1, QStringLiteral("FOTO"), png);
+    rep::allowImageFile(logo);  // as if chosen in the designer: it is outside the program's folder
     const rep::Document doc = lay(pictureReport(logo), f.table);
     ASSERT_GE(doc.pageCount(), 2);
 

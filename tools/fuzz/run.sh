@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, the main project with -DSIOPE_FUZZ=ON) and
 # runs each for FUZZ_SECONDS (default 300). Exits non-zero when a target crashes,
 # leaks memory past the limit or hangs.
-# Usage: tools/fuzz/run.sh [packet|filter|layout|report]...
+# Usage: tools/fuzz/run.sh [packet|filter|layout|report|report_layout]...
 #   FUZZ_BUILD_DIR (build-fuzz), FUZZ_JOBS (2), FUZZ_FINDINGS (tools/fuzz/findings),
 #   FUZZ_SEED and FUZZ_RUNS (a repeatable run)
 # Seeds are tools/fuzz/seeds/<target>; a crash found here belongs there as a
@@ -13,7 +13,7 @@ root=$(cd "$here/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-300}
 findings=${FUZZ_FINDINGS:-$here/findings}
-targets=${*:-packet filter layout report}
+targets=${*:-packet filter layout report report_layout}
 
 command -v clang++ >/dev/null || { echo "clang++ is needed (apt-get install clang libclang-rt-dev)" >&2; exit 1; }
 launcher=""
@@ -36,13 +36,18 @@ for t in $targets; do
     case $t in
         packet) maxlen=1048576 ;;
         layout|report) maxlen=262144 ;;
+        # The hostile seeds (a date format of 400,000 characters) are up to 800 KB.
+        report_layout) maxlen=1048576 ;;
         *) maxlen=8192 ;;
     esac
     dict=""
     # The report stream also starts from the stored samples of the built-in layouts.
     extra=""
     [ "$t" = report ] && extra="$root/tests/reports/layouts"
-    [ -f "$here/$t.dict" ] && dict="-dict=$here/$t.dict"
+    [ "$t" = report_layout ] && extra="$root/tests/reports/layouts"
+    dictname=$t
+    [ "$t" = report_layout ] && dictname=report
+    [ -f "$here/$dictname.dict" ] && dict="-dict=$here/$dictname.dict"
     echo "== fuzz_$t for ${seconds}s"
     # FUZZ_SEED and FUZZ_RUNS make a run repeatable (the smoke run of the tests): the
     # same seed walks the same inputs, and a cap on the runs keeps a faster machine

@@ -2,17 +2,18 @@
 
 #include "Layout.h"
 #include "MemError.h"
+#include "RegularFile.h"
 #include "Win1252.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <unordered_map>
 
 namespace conferencia {
 
@@ -37,16 +38,40 @@ QString maiuscula(QString s)
     return s;
 }
 
-const QRegularExpression &formaSeisGrupos()
+// The shapes below are checked by hand: a file has hundreds of thousands of them.
+bool digito(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// 9.99.99.99.99.99
+bool formaSeisGrupos(QStringView s)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d$"));
-    return re;
+    if (s.size() != 16) return false;
+    for (int i = 0; i < 16; ++i) {
+        const bool ponto = i == 1 || i == 4 || i == 7 || i == 10 || i == 13;
+        if (ponto ? s[i] != u'.' : !digito(s[i])) return false;
+    }
+    return true;
 }
 
-const QRegularExpression &formaValor()
+// Up to 13 digits, "." or ",", two decimals: the amount in cents and the separator.
+std::optional<std::pair<qint64, QChar>> formaValor(QStringView s)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,13})([.,])(\\d\\d)$"));
-    return re;
+    const qsizetype n = s.size();
+    if (n < 4 || n > 16) return std::nullopt;
+    const QChar sep = s[n - 3];
+    if (sep != u'.' && sep != u',') return std::nullopt;
+    qint64 v = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == n - 3) continue;
+        if (!digito(s[i])) return std::nullopt;
+        v = v * 10 + (s[i].unicode() - u'0');
+    }
+    return std::pair{v, sep};
+}
+
+bool numeroDeCampo(QStringView s)
+{
+    if (s.isEmpty() || s.size() > 6) return false;
+    return std::all_of(s.begin(), s.end(), digito);
 }
 
 // 11 digits in the six-group form, e.g. 33190110400 as 3.31.90.11.04.00.
@@ -67,10 +92,11 @@ struct Linha {
     int numero = 0;
     Tipo tipo = Tipo::Desconhecido;
     QString campo, conta, digitos;  // digitos: the 11 digits of a code in the six-group form, else empty
+    qint64 codigo = -1;             // the same digits as a number; -1: none
     std::vector<std::optional<qint64>> valores;
 
     QString chave() const { return QString::number(int(tipo)) + u'|' + campo + u'|' + (digitos.isEmpty() ? conta : digitos); }
-    bool deducao() const { return tipo == Tipo::Receita && digitos.startsWith(u"49"); }
+    bool deducao() const { return tipo == Tipo::Receita && codigo / 1000000000 == 49; }
 };
 
 // Collects findings up to kAchadosMaximos; the file's own rules and the earlier
@@ -139,12 +165,14 @@ Leitura le(const QByteArray &bytes, Coletor &c)
     if (!utf8) texto = db::fromWin1252(bytes);
     if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
 
-    QStringList linhas = texto.split(u'\n');
+    // Views into the text: a file has hundreds of thousands of lines, each copied
+    // only in the fields a line keeps.
+    QList<QStringView> linhas = QStringView(texto).split(u'\n');
     if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
     bool utf8Dito = false, despesaVista = false;
     QChar separador;
     for (int i = 0; i < linhas.size() && !c.cheio(); ++i) {
-        QString s = linhas[i];
+        QStringView s = linhas[i];
         if (s.endsWith(u'\r')) s.chop(1);
         const int n = i + 1;
         if (s.size() > kLinhaMaxima) {
@@ -156,12 +184,15 @@ Leitura le(const QByteArray &bytes, Coletor &c)
             c.acha(Gravidade::Erro, n, {}, {}, QStringLiteral("Linha em branco."));
             continue;
         }
-        const QStringList campos = s.split(u';');
+        const QList<QStringView> campos = s.split(u';');
         Linha l;
         l.numero = n;
-        l.campo = campos.value(2);
-        l.conta = campos.value(3);
-        if (formaSeisGrupos().match(l.conta).hasMatch()) l.digitos = QString(l.conta).remove(u'.');
+        l.campo = campos.value(2).toString();
+        l.conta = campos.value(3).toString();
+        if (formaSeisGrupos(l.conta)) {
+            l.digitos = QString(l.conta).remove(u'.');
+            l.codigo = l.digitos.toLongLong();
+        }
         const QChar inicio = l.conta.isEmpty() ? QChar() : l.conta[0];
         if (inicio == u'4') l.tipo = Tipo::Receita;
         else if (inicio == u'3') l.tipo = Tipo::Despesa;
@@ -222,17 +253,16 @@ Leitura le(const QByteArray &bytes, Coletor &c)
             c.acha(Gravidade::Erro, l, QStringLiteral("Linha de receita depois das linhas de despesa: as receitas vêm primeiro."));
         if (l.digitos.isEmpty())
             c.acha(Gravidade::Erro, l, QStringLiteral("Código \"%1\" fora da forma 9.99.99.99.99.99.").arg(l.conta));
-        static const QRegularExpression numero(QStringLiteral("^\\d{1,6}$"));
-        if (l.tipo == Tipo::Despesa && !numero.match(l.campo).hasMatch())
+        if (l.tipo == Tipo::Despesa && !numeroDeCampo(l.campo))
             c.acha(Gravidade::Erro, l, QStringLiteral("Campo do SIOPE \"%1\" não é um número.").arg(l.campo));
 
         bool inteira = !l.digitos.isEmpty();
         for (int j = 0; j < nValores; ++j) {
-            const QString v = campos[campos.size() - nValores + j];
-            const QRegularExpressionMatch m = formaValor().match(v);
-            if (m.hasMatch() && separador.isNull()) separador = m.captured(2).at(0);
-            if (m.hasMatch() && m.captured(2).at(0) == separador) {
-                l.valores.push_back(m.captured(1).toLongLong() * 100 + m.captured(3).toLongLong());
+            const QStringView v = campos[campos.size() - nValores + j];
+            const auto m = formaValor(v);
+            if (m && separador.isNull()) separador = m->second;
+            if (m && m->second == separador) {
+                l.valores.push_back(m->first);
                 continue;
             }
             l.valores.push_back(std::nullopt);
@@ -241,7 +271,7 @@ Leitura le(const QByteArray &bytes, Coletor &c)
             c.acha(Gravidade::Erro, l,
                    QStringLiteral("Valor \"%1\" (%2) fora do formato do arquivo: dígitos, \"%3\" e dois decimais, sem sinal "
                                   "nem separador de milhar.")
-                       .arg(v, coluna(l.tipo, j), sep));
+                       .arg(v.toString(), coluna(l.tipo, j), sep));
         }
         if (!inteira) ++r.ilegiveis;
         r.linhas.push_back(std::move(l));
@@ -252,6 +282,7 @@ Leitura le(const QByteArray &bytes, Coletor &c)
 void confereLeiautes(const Leitura &r, const Leiautes &leiautes, Coletor &c)
 {
     for (const Linha &l : r.linhas) {
+        if (c.cheio()) return;
         if (l.digitos.isEmpty()) continue;
         const siope::Layout *leiaute = l.tipo == Tipo::Receita ? leiautes.receita : leiautes.despesa;
         if (!leiaute) continue;
@@ -272,10 +303,13 @@ void confereLeiautes(const Leitura &r, const Leiautes &leiautes, Coletor &c)
 void confereRepetidas(const Leitura &r, Coletor &c)
 {
     QHash<QString, int> vistas;
+    vistas.reserve(qsizetype(r.linhas.size()));
     for (const Linha &l : r.linhas) {
-        const auto it = vistas.constFind(l.chave());
+        if (c.cheio()) return;
+        const QString chave = l.chave();
+        const auto it = vistas.constFind(chave);
         if (it == vistas.constEnd()) {
-            vistas.insert(l.chave(), l.numero);
+            vistas.insert(chave, l.numero);
             continue;
         }
         c.acha(Gravidade::Erro, l,
@@ -287,6 +321,7 @@ void confereRepetidas(const Leitura &r, Coletor &c)
 void confereEstagios(const Leitura &r, Coletor &c)
 {
     for (const Linha &l : r.linhas) {
+        if (c.cheio()) return;
         if (l.tipo != Tipo::Despesa || l.valores.size() < 4) continue;
         const auto &v = l.valores;
         if (v[3] && v[2] && *v[3] > *v[2])
@@ -300,47 +335,80 @@ void confereEstagios(const Leitura &r, Coletor &c)
     }
 }
 
+// Sums of whole cents: a line holds up to 13 digits and two decimals (under 10^15
+// cents) and a file of 8 MiB up to a few hundred thousand lines, past 64 bits but
+// far inside 128.
+using Soma = __int128;
+
+QString formataSoma(Soma centavos)
+{
+    const bool negativo = centavos < 0;
+    unsigned __int128 v = negativo ? (unsigned __int128)(-(centavos + 1)) + 1 : (unsigned __int128)centavos;
+    const int resto = int(v % 100);
+    v /= 100;
+    QString inteiro;
+    do {
+        inteiro.prepend(QChar(u'0' + int(v % 10)));
+        v /= 10;
+    } while (v);
+    for (int i = int(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(i, u'.');
+    return (negativo ? QStringLiteral("-") : QString()) + inteiro + u',' + QStringLiteral("%1").arg(resto, 2, 10, QChar(u'0'));
+}
+
 // A deduction account is "49", the kind of deduction, then the revenue nature it is
 // taken from: 4.95.17.18.01.21 deducts from the revenue accounts 4.17.18.01.21…
+// One pass over the deductions and one over the revenues, whatever their number.
 void confereDeducoes(const Leitura &r, Coletor &c)
 {
     struct Grupo {
-        std::vector<const Linha *> deducoes;
-        std::array<qint64, 3> total{};
+        const Linha *primeira = nullptr;
+        int deducoes = 0;
+        std::array<Soma, 3> total{};
+        std::array<Soma, 3> receita{};
+        int contas = 0;
+        QString conta;  // the revenue account, when there is only one
     };
-    QHash<QString, Grupo> grupos;
-    QStringList ordem;
+    // Keyed by the nine digits of the revenue nature ("4" and eight more) as a number.
+    std::unordered_map<qint64, Grupo> grupos;
+    std::vector<qint64> ordem;
     for (const Linha &l : r.linhas) {
-        if (!l.deducao()) continue;
-        const QString prefixo = u'4' + l.digitos.mid(3);
-        if (!grupos.contains(prefixo)) ordem << prefixo;
-        Grupo &g = grupos[prefixo];
-        g.deducoes.push_back(&l);
+        if (!l.deducao() || l.codigo < 0) continue;
+        const qint64 prefixo = 400000000 + l.codigo % 100000000;
+        auto [it, nova] = grupos.try_emplace(prefixo);
+        if (nova) {
+            it->second.primeira = &l;
+            ordem.push_back(prefixo);
+        }
+        Grupo &g = it->second;
+        ++g.deducoes;
         for (int j = 0; j < 3 && j < int(l.valores.size()); ++j) g.total[size_t(j)] += l.valores[size_t(j)].value_or(0);
     }
-    for (const QString &prefixo : ordem) {
-        const Grupo &g = grupos[prefixo];
-        std::array<qint64, 3> receita{};
-        QStringList contas;
-        for (const Linha &l : r.linhas) {
-            if (l.tipo != Tipo::Receita || l.deducao() || !l.digitos.startsWith(prefixo)) continue;
-            contas << l.conta;
-            for (int j = 0; j < 3 && j < int(l.valores.size()); ++j) receita[size_t(j)] += l.valores[size_t(j)].value_or(0);
-        }
-        const Linha &primeira = *g.deducoes.front();
-        const QString alvo = contas.size() == 1 ? contas.first() : seisGrupos(prefixo.leftJustified(11, u'0'));
-        if (contas.isEmpty()) {
+    if (grupos.empty()) return;
+    for (const Linha &l : r.linhas) {
+        if (l.tipo != Tipo::Receita || l.deducao() || l.codigo < 0) continue;
+        const auto it = grupos.find(l.codigo / 100);
+        if (it == grupos.end()) continue;
+        Grupo &g = it->second;
+        if (++g.contas == 1) g.conta = l.conta;
+        for (int j = 0; j < 3 && j < int(l.valores.size()); ++j) g.receita[size_t(j)] += l.valores[size_t(j)].value_or(0);
+    }
+    for (const qint64 prefixo : ordem) {
+        if (c.cheio()) return;
+        const Grupo &g = grupos.at(prefixo);
+        const Linha &primeira = *g.primeira;
+        const QString alvo = g.contas == 1 ? g.conta : seisGrupos(QString::number(prefixo).leftJustified(11, u'0'));
+        if (g.contas == 0) {
             if (g.total[0] || g.total[1] || g.total[2])
                 c.acha(Gravidade::Erro, primeira,
                        QStringLiteral("Dedução sem a receita de que é deduzida: a conta %1 não está no arquivo.").arg(alvo));
             continue;
         }
         for (int j = 0; j < 3; ++j) {
-            if (g.total[size_t(j)] <= receita[size_t(j)]) continue;
+            if (g.total[size_t(j)] <= g.receita[size_t(j)]) continue;
             c.acha(Gravidade::Erro, primeira,
-                   (g.deducoes.size() == 1 ? QStringLiteral("Dedução maior que a receita %1 de que é deduzida: %2 %3 contra %4.")
-                                           : QStringLiteral("As deduções da receita %1 somam mais que ela: %2 %3 contra %4."))
-                       .arg(alvo, coluna(Tipo::Receita, j), formataValor(g.total[size_t(j)]), formataValor(receita[size_t(j)])));
+                   (g.deducoes == 1 ? QStringLiteral("Dedução maior que a receita %1 de que é deduzida: %2 %3 contra %4.")
+                                    : QStringLiteral("As deduções da receita %1 somam mais que ela: %2 %3 contra %4."))
+                       .arg(alvo, coluna(Tipo::Receita, j), formataSoma(g.total[size_t(j)]), formataSoma(g.receita[size_t(j)])));
         }
     }
 }
@@ -363,6 +431,7 @@ void confereAnterior(const Leitura &atual, const QByteArray &bytes, Coletor &c)
         c.acha(Gravidade::Aviso, 0, {}, {},
                QStringLiteral("O arquivo anterior tem %1 linha(s) que não puderam ser lidas; elas não foram comparadas.").arg(ant.ilegiveis));
     QHash<QString, const Linha *> porChave;
+    porChave.reserve(qsizetype(atual.linhas.size()));
     bool temTipo[2] = {false, false};
     for (const Linha &l : atual.linhas) {
         porChave.insert(l.chave(), &l);
@@ -370,6 +439,7 @@ void confereAnterior(const Leitura &atual, const QByteArray &bytes, Coletor &c)
     }
     bool tipoDito[2] = {false, false};
     for (const Linha &a : ant.linhas) {
+        if (c.cheio()) return;
         const int k = a.tipo == Tipo::Receita ? 0 : 1;
         const Linha *l = porChave.value(a.chave());
         if (!l) {
@@ -500,27 +570,19 @@ Resultado confere(const Entrada &e)
 
 std::optional<QByteArray> leArquivo(const QString &caminho, QString *erro)
 {
-    QFile f(caminho);
-    const QFileInfo info(caminho);
-    if (!info.isFile()) {
-        if (erro) *erro = QStringLiteral("Arquivo não encontrado: %1").arg(caminho);
+    // Opened without blocking: a pipe or a device named as the file must not hang the check.
+    const mem::RegularFileRead lido = mem::readRegularFile(caminho, kTamanhoMaximo);
+    const auto falha = [&](const QString &texto) {
+        if (erro) *erro = texto;
         return std::nullopt;
-    }
-    if (info.size() > kTamanhoMaximo) {
-        if (erro) *erro = QStringLiteral("O arquivo %1 tem mais de %2 MB: não é um arquivo do SIOPE.").arg(caminho).arg(kTamanhoMaximo / (1024 * 1024));
-        return std::nullopt;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (erro) *erro = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString());
-        return std::nullopt;
-    }
-    // Read no more than the limit, also when the file grows meanwhile.
-    QByteArray dados = f.read(kTamanhoMaximo + 1);
-    if (dados.size() > kTamanhoMaximo) {
-        if (erro) *erro = QStringLiteral("O arquivo %1 tem mais de %2 MB: não é um arquivo do SIOPE.").arg(caminho).arg(kTamanhoMaximo / (1024 * 1024));
-        return std::nullopt;
-    }
-    return dados;
+    };
+    if (lido.kind == mem::FileKind::Missing) return falha(QStringLiteral("Arquivo não encontrado: %1").arg(caminho));
+    if (lido.kind != mem::FileKind::Regular)
+        return falha(QStringLiteral("%1 é %2, não um arquivo: escolha o arquivo CSV do SIOPE.").arg(caminho, mem::fileKindName(lido.kind)));
+    if (lido.tooLarge)
+        return falha(QStringLiteral("O arquivo %1 tem mais de %2 MB: não é um arquivo do SIOPE.").arg(caminho).arg(kTamanhoMaximo / (1024 * 1024)));
+    if (!lido.bytes) return falha(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, lido.error));
+    return lido.bytes;
 }
 
 Resultado confereArquivo(const QString &caminho, const QString &pastaTabdef, const QString &anterior)

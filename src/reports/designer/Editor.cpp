@@ -1,5 +1,8 @@
 #include "Editor.h"
 
+#include "Limits.h"
+#include "RegularFile.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -695,10 +698,12 @@ const QImage &imagemDe(const QString &arquivo)
         return *it;
     if (cache.size() > 32)
         cache.clear();
+    // The same rule as printing: only files the layout may name, regular, bounded,
+    // read without blocking.
     QImage img;
-    const QFileInfo f(arquivo);
-    if (f.isFile() && f.size() < 20 * 1024 * 1024)
-        img.load(arquivo);
+    if (const QString f = rep::allowedImagePath(arquivo); !f.isEmpty())
+        if (const auto lido = mem::readRegularFile(f, rep::LayoutLimits::maxImageBytes); lido.bytes)
+            img = QImage::fromData(*lido.bytes);
     return *cache.insert(arquivo, img);
 }
 
@@ -723,7 +728,8 @@ rep::Document documentoDesenho(const rep::Report &report, const std::vector<doub
             pi.rect = QRectF(it.left, tops[b] + it.top, it.width, it.height);
             pi.text = textoDesenho(it);
             if (it.isText() && it.wordWrap)
-                pi.lines = rep::wrapText(pi.text, it.font, it.width);
+                pi.lines = rep::wrapText(pi.text, it.font, it.width,
+                                         rep::maxLinesFor(report.page.pageHeight(), rep::lineHeightMm(it.font)));
             if (it.kind == rep::ItemKind::Image) {
                 const QImage &img = imagemDe(it.imageFile);
                 if (!img.isNull()) {

@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "Saida.h"
+#include "Limits.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -326,6 +327,9 @@ Report Report::load(const QByteArray &bytes)
     r.summary = readBand(s);
     r.pageFooter = readBand(s);
     const quint32 n = readCount(s);
+    // Refused before they are read: tens of thousands of levels would take the memory first.
+    if (s.status() == QDataStream::Ok && n > quint32(LayoutLimits::maxGroups))
+        throw Error(QStringLiteral("Relatório '%1': %2 níveis de grupo; o limite é %3.").arg(r.name).arg(n).arg(LayoutLimits::maxGroups));
     for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
         Group &g = r.groups.emplace_back();
         s >> g.name >> g.breakField >> g.reprintHeader >> g.newPage;

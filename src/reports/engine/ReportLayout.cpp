@@ -3,6 +3,8 @@
 #include "DataSource.h"
 #include "Fonts.h"
 #include "Format.h"
+#include "Limits.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -33,38 +35,97 @@ double textWidthMm(const QString &text, const FontSpec &font)
     return referencePxToMm(referenceAdvance(font, text));
 }
 
-QStringList wrapText(const QString &text, const FontSpec &font, double widthMm)
+QStringList wrapText(const QString &text, const FontSpec &font, double widthMm, int maxLines)
 {
     const QFontMetricsF &fm = referenceMetrics(font);
     const CharShaper &shaper = referenceShaper(font);
-    const auto advance = [&](const QString &s) {
+    const auto advance = [&](QStringView s) {
         double w = 0;
-        return shaper.advance(s, &w) ? w : fm.horizontalAdvance(s);
+        return shaper.advance(s, &w) ? w : fm.horizontalAdvance(s.toString());
     };
     const double limit = mmToReferencePx(widthMm);
+    // Widths add up along a line but are measured whole where a line ends: each
+    // text is measured a bounded number of times, so the work follows its length.
+    const double sure = limit * 0.98;
+    const qsizetype cap = maxLines > 0 ? maxLines : std::numeric_limits<qsizetype>::max();
     QStringList out;
     QString normalized = text;
     normalized.remove(u'\r');
-    for (const QString &paragraph : normalized.split(u'\n')) {
+    for (QStringView paragraph : QStringView(normalized).split(u'\n')) {
         QString line;
-        for (QString word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
-            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-            if (advance(candidate) <= limit) {
+        double lineWidth = 0;
+        for (QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            if (out.size() >= cap)
+                return out;
+            const QString spaced = u' ' + word.toString();
+            const double estimate = line.isEmpty() ? advance(word) : lineWidth + advance(spaced);
+            if (estimate <= sure) {
+                line = line.isEmpty() ? word.toString() : line + spaced;
+                lineWidth = estimate;
+                continue;
+            }
+            const QString candidate = line.isEmpty() ? word.toString() : line + spaced;
+            if (const double w = advance(candidate); w <= limit) {
                 line = candidate;
+                lineWidth = w;
                 continue;
             }
             if (!line.isEmpty())
                 out << line;
-            // A word wider than the item is broken where it stops fitting.
-            while (word.size() > 1 && advance(word) > limit) {
-                int n = int(word.size()) - 1;
-                while (n > 1 && advance(word.left(n)) > limit)
-                    --n;
-                out << word.left(n);
+            // A word wider than the item is broken where it stops fitting: the first
+            // guess sums its characters' widths, then the piece is measured whole,
+            // the guess moved by doubling steps and halving them back (a character
+            // or two when widths add up; a few measures when they do not).
+            while (word.size() > 1 && out.size() < cap) {
+                qsizetype n = 0;
+                double sum = 0;
+                while (n < word.size()) {
+                    const double c = advance(word.mid(n, 1));
+                    if (n > 0 && sum + c > limit)
+                        break;
+                    sum += c;
+                    ++n;
+                }
+                if (n >= word.size() && advance(word) <= limit)
+                    break;
+                n = std::min<qsizetype>(std::max<qsizetype>(n, 1), word.size() - 1);
+                const auto fits = [&](qsizetype k) { return advance(word.left(k)) <= limit; };
+                // The largest k in [1, size - 1] that fits (1 when none does): bracket
+                // it as fits(lo), !fits(hi), then halve.
+                qsizetype lo, hi;
+                if (fits(n)) {
+                    lo = n;
+                    hi = n + 1;
+                    for (qsizetype step = 1; hi < word.size() && fits(hi); step *= 2) {
+                        lo = hi;
+                        hi = std::min<qsizetype>(lo + step * 2, word.size());
+                    }
+                } else if (n == 1) {
+                    lo = 1;  // not even one character fits: one a line
+                    hi = 2;
+                } else {
+                    hi = n;
+                    lo = n - 1;
+                    for (qsizetype step = 1; lo > 1 && !fits(lo); step *= 2) {
+                        hi = lo;
+                        lo = std::max<qsizetype>(hi - step * 2, 1);
+                    }
+                    if (lo == 1 && !fits(1))
+                        hi = 2;  // not even one character fits: one a line
+                }
+                while (hi - lo > 1) {
+                    const qsizetype mid = lo + (hi - lo) / 2;
+                    (fits(mid) ? lo : hi) = mid;
+                }
+                n = lo;
+                out << word.left(n).toString();
                 word = word.mid(n);
             }
-            line = word;
+            line = word.toString();
+            lineWidth = advance(word);
         }
+        if (out.size() >= cap)
+            return out;
         out << line;
     }
     return out;
@@ -228,7 +289,13 @@ private:
         auto it = m_fileImages.find(path);
         if (it != m_fileImages.end())
             return *it;
-        QImage img(path);  // a missing file prints nothing, as an empty blob does
+        // A missing file prints nothing, as an empty blob does; so does a file the
+        // layout may not name, or one that is not a regular file of bounded size
+        // (read without blocking: a pipe in its place must not hang the print).
+        QImage img;
+        if (const QString file = allowedImagePath(path); !file.isEmpty())
+            if (const auto read = mem::readRegularFile(file, LayoutLimits::maxImageBytes); read.bytes)
+                img = QImage::fromData(*read.bytes);
         m_doc.images.push_back(img);
         const int k = int(m_doc.images.size()) - 1;
         m_fileImages.insert(path, k);
@@ -237,6 +304,7 @@ private:
 
     void compile()
     {
+        checkLayoutLimits(*m_r);
         const int n = int(m_r->groups.size());
         m_breakField.assign(size_t(n), -1);
         for (int g = 0; g < n; ++g) {
@@ -415,7 +483,11 @@ private:
                 break;
             }
             if (it.isText() && (it.wordWrap || it.stretch)) {
-                pi.lines = it.wordWrap ? wrapText(pi.text, it.font, it.width) : pi.text.split(u'\n');
+                // No more lines than a page holds: a band never goes past one page.
+                const int most = maxLinesFor(m_r->page.pageHeight(), lineHeightMm(it.font));
+                pi.lines = it.wordWrap ? wrapText(pi.text, it.font, it.width, most) : pi.text.split(u'\n');
+                if (pi.lines.size() > most)
+                    pi.lines.resize(most);
                 if (it.stretch) {
                     const double needed = double(pi.lines.size()) * lineHeightMm(it.font);
                     if (needed > it.height) {

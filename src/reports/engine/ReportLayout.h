@@ -65,8 +65,9 @@ Document layoutReport(const Report &report, const DataSource *data, const Layout
 // Millimetres of one point.
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
-// Wraps text to a width in mm, the way the layout does (words, then characters).
-QStringList wrapText(const QString &text, const FontSpec &font, double widthMm);
+// Wraps text to a width in mm, the way the layout does (words, then characters);
+// stops after maxLines lines when it is positive.
+QStringList wrapText(const QString &text, const FontSpec &font, double widthMm, int maxLines = 0);
 double lineHeightMm(const FontSpec &font);
 double textWidthMm(const QString &text, const FontSpec &font);
 

@@ -1,5 +1,7 @@
 #include "Relacionar.h"
 
+#include "Limits.h"
+
 #include "AguardeVista.h"
 #include "Connections.h"
 #include "DataSource.h"
@@ -362,7 +364,10 @@ void TFRelacionar::BntImprimirClick()
                 const QPixmap marca = shell::ui::Imagens::logotipo(80);
                 marca.copy(0, 0, marca.height() * 85 / 100, marca.height()).save(arquivo);
             }
-            if (QFile::exists(arquivo)) c.logotipo = arquivo;
+            if (QFile::exists(arquivo)) {
+                c.logotipo = arquivo;
+                rep::allowImageFile(arquivo);  // written here, outside the program's folder
+            }
         }
         const rep::Report r = relatorioRelacionamento(m_tipo, c);
         const rep::TableSource dados(paginaAtual().tabela());

@@ -1,5 +1,7 @@
 #include "Designer.h"
 
+#include "Limits.h"
+
 #include "DataSource.h"
 #include "Paint.h"
 #include "Preview.h"
@@ -826,7 +828,12 @@ void JanelaDesigner::montaPainel(QWidget *painel)
     connect(m_nome, &QLineEdit::editingFinished, this, [this] { defineItem(QStringLiteral("name"), m_nome->text()); });
     connect(m_texto, &QLineEdit::editingFinished, this, [this] { defineItem(QStringLiteral("text"), m_texto->text()); });
     connect(m_formato, &QLineEdit::editingFinished, this, [this] { defineItem(QStringLiteral("displayFormat"), m_formato->text()); });
-    connect(m_imagem, &QLineEdit::editingFinished, this, [this] { defineItem(QStringLiteral("imageFile"), m_imagem->text()); });
+    // A file the user names here may print from anywhere (rep::allowImageFile); one
+    // only read from a stored layout must be inside the program's folder.
+    connect(m_imagem, &QLineEdit::editingFinished, this, [this] {
+        rep::allowImageFile(m_imagem->text());
+        defineItem(QStringLiteral("imageFile"), m_imagem->text());
+    });
     connect(m_campo, &QComboBox::currentTextChanged, this, [this](const QString &t) {
         if (!m_campo->lineEdit()->hasFocus()) defineItem(QStringLiteral("field"), t);
     });
@@ -866,7 +873,10 @@ void JanelaDesigner::montaPainel(QWidget *painel)
     connect(procura, &QToolButton::clicked, this, [this] {
         const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Imagem"), m_imagem->text(),
                                                        QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
-        if (!f.isEmpty()) defineItem(QStringLiteral("imageFile"), f);
+        if (!f.isEmpty()) {
+            rep::allowImageFile(f);
+            defineItem(QStringLiteral("imageFile"), f);
+        }
     });
     connect(m_altBanda, &QDoubleSpinBox::valueChanged, this, [this](double v) { defineBanda(QStringLiteral("height"), v); });
     connect(m_visivelBanda, &QCheckBox::toggled, this, [this](bool v) { defineBanda(QStringLiteral("visible"), v); });
