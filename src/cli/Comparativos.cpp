@@ -92,21 +92,24 @@ QString nomeGrupo(shell::Tdm &dm, const QString &grupo)
         .toString();
 }
 
-int grava(const rep::Document &doc, const Agrupamento &a, const QCommandLineParser &p, const QString &titulo)
+int grava(const rep::Document &doc, const Agrupamento &a, const QCommandLineParser &p, CabecalhoPlanilha cp)
 {
     rep::PdfOptions pdf;
     pdf.author = generation::rodapeProduto();
+    pdf.title = cp.titulo;
+    cp.autor = pdf.author;
     if (p.isSet(QStringLiteral("pdf"))) {
         rep::writePdf(doc, p.value(QStringLiteral("pdf")), pdf);
-        erro() << "Relatório: " << p.value(QStringLiteral("pdf")) << " (" << doc.pageCount() << " páginas)\n";
+        erro() << "Relatório gravado em " << QFileInfo(p.value(QStringLiteral("pdf"))).absoluteFilePath() << " (" << doc.pageCount()
+               << " páginas)\n";
     }
     if (p.isSet(QStringLiteral("xlsx"))) {
-        exportaXlsx(a, titulo, p.value(QStringLiteral("xlsx")));
-        erro() << "Planilha: " << p.value(QStringLiteral("xlsx")) << '\n';
+        exportaXlsx(a, cp, p.value(QStringLiteral("xlsx")));
+        erro() << "Planilha gravada em " << QFileInfo(p.value(QStringLiteral("xlsx"))).absoluteFilePath() << '\n';
     }
     if (p.isSet(QStringLiteral("csv"))) {
         exportaCsv(a, p.value(QStringLiteral("csv")));
-        erro() << "CSV: " << p.value(QStringLiteral("csv")) << '\n';
+        erro() << "CSV gravado em " << QFileInfo(p.value(QStringLiteral("csv"))).absoluteFilePath() << '\n';
     }
     erro().flush();
     return 0;
@@ -135,6 +138,9 @@ std::optional<int> leOpcoesComuns(QCommandLineParser &p, const QStringList &args
 {
     p.process(args);
     if (!saidas(p)) return falha(QStringLiteral("Informe --pdf, --xlsx ou --csv."), 2);
+    // One scope: an entity and a group together would silently print only one of them.
+    if (p.isSet(QStringLiteral("entidade")) && p.isSet(QStringLiteral("grupo")))
+        return falha(QStringLiteral("Informe --entidade ou --grupo, não os dois."), 2);
     QString e;
     if (!escopoDe(p, o.escopo, e)) return falha(e, 2);
     o.dataInicial = p.value(QStringLiteral("de"));
@@ -172,9 +178,12 @@ int rodaEGrava(shell::Tdm &dm, const Plano &plano, const QCommandLineParser &p)
 {
     ResultadoDe<Plano> res;
     comparativos::executa(dm.Conexao.abre(), plano, res);
+    // A report without a row is a filter that matched nothing (a budget line always
+    // gives a row, postings or not): say so instead of writing pages of nothing.
+    if (res.query2.rowCount() == 0) return falha(kMsgSemRegistros, 3);
     const Cabecalho c = cabecalho(dm.Conexao.abre(), plano, dm.cfg.RetornaCaminho(QStringLiteral("D")));
     const rep::Document doc = monta(plano, res, c);
-    return grava(doc, agrupamento(plano, res.query2), p, c.titulo);
+    return grava(doc, agrupamento(plano, res.query2), p, cabecalhoPlanilha(plano, c));
 }
 
 }  // namespace
@@ -190,6 +199,8 @@ int comparativoDespesa(const QStringList &args)
     p.addOption({QStringLiteral("separar-processado"), QStringLiteral("Separa a pagar processado e não processado.")});
     p.addOption({QStringLiteral("sem-intra"), QStringLiteral("Sem despesa intra-orçamentária.")});
     p.addOption({QStringLiteral("sem-reserva"), QStringLiteral("Não considera empenhos de reserva.")});
+    p.addOption({QStringLiteral("com-reserva"), QStringLiteral("Considera empenhos de reserva (padrão: como a janela, "
+                                                              "pela configuração da instalação).")});
     p.addOption({QStringLiteral("local"), QStringLiteral("Início do código do local."), QStringLiteral("codigo")});
     p.addOption({QStringLiteral("funcional"), QStringLiteral("Início da funcional programática."), QStringLiteral("codigo")});
     p.addOption({QStringLiteral("categoria"), QStringLiteral("Início da categoria econômica."), QStringLiteral("codigo")});
@@ -208,7 +219,8 @@ int comparativoDespesa(const QStringList &args)
     o.destacar = !p.isSet(QStringLiteral("sem-destaque"));
     o.separarProcessado = p.isSet(QStringLiteral("separar-processado"));
     o.semIntra = p.isSet(QStringLiteral("sem-intra"));
-    o.reserva = !p.isSet(QStringLiteral("sem-reserva"));
+    const bool semReserva = p.isSet(QStringLiteral("sem-reserva")), comReserva = p.isSet(QStringLiteral("com-reserva"));
+    if (semReserva && comReserva) return falha(QStringLiteral("Informe --sem-reserva ou --com-reserva, não os dois."), 2);
     o.local = p.value(QStringLiteral("local"));
     o.funcional = p.value(QStringLiteral("funcional"));
     o.categoria = p.value(QStringLiteral("categoria"));
@@ -218,6 +230,7 @@ int comparativoDespesa(const QStringList &args)
 
     return comSessao(p, [&](shell::Tdm &dm) {
         if (auto r = aplicaMascarasDespesa(o, dm.ANO.toInt())) return recusa(dm.ui, *r);
+        o.reserva = comReserva || (!semReserva && reservaPadrao(dm));
         if (!p.values(QStringLiteral("filtro-padronizado")).isEmpty()) {
             shell::CheckList todos;
             QString nada;
