@@ -508,6 +508,7 @@ rep::Report layoutDespesa()
     };
     for (int i = 0; i < NiveisAgrupamento::kNiveis; ++i) {
         rep::Group &g = r.addGroup(grupoDoNivel(i), QString());
+        g.reprintHeader = true;  // a page that starts inside a group says which one
         rep::Band &b = g.header;
         b.visible = false;
         b.height = 4.4;

@@ -322,6 +322,7 @@ rep::Report layoutReceita()
     };
     for (int i = 0; i < kEntradasReceita; ++i) {
         rep::Group &g = r.addGroup(grupoDaEntrada(i), QString());
+        g.reprintHeader = true;  // a page that starts inside a group says which one
         rep::Band &b = g.header;
         b.name = bandaDaEntrada(i);
         b.visible = false;
