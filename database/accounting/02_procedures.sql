@@ -25,8 +25,10 @@ SET TERM ^ ;
 /*                 shortest first, then the line's own code; the levels      */
 /*                 below the line's own repeat it.                           */
 /*                                                                          */
-/* Amounts are as posted: a deduction line (postings with FICHADEDUZ) shows  */
-/* its deductions as positive figures under its own code.                    */
+/* A deduction reduces revenue, so a deduction line counts negative: its     */
+/* postings (those with FICHADEDUZ) with the sign turned, and its forecast   */
+/* the RECORC_DEDUCOES amounts of its code (same entity) with the sign       */
+/* turned. Sums over revenue and deduction lines are then net revenue.       */
 /* The line's entity, links and sources are not returned: callers take them  */
 /* from RECDIS (SELECT A.*, RECDIS.EMPRESA, ... must not repeat a name).     */
 /* ------------------------------------------------------------------------ */
@@ -82,12 +84,18 @@ BEGIN
         WHERE A.DTLAN BETWEEN :INICIO_ANO AND :DATAFIM
         GROUP BY 1
         UNION ALL
+        SELECT L.FICHA, CAST(NULL AS VARCHAR(25)), -SUM(D.VALOR), 0, 0, 0, 0
+        FROM RECORC_DEDUCOES D
+        INNER JOIN RECDIS F ON F.FICHA = D.FICHA
+        INNER JOIN RECDIS L ON L.CODRE = D.CODRE_REF AND L.EMPRESA = F.EMPRESA
+        GROUP BY 1
+        UNION ALL
         -- FICHA + 0: group by sorting the date range, not by walking the FICHA
         -- index, which would read a data page per posting.
         SELECT P.FICHA + 0, CAST(NULL AS VARCHAR(25)), 0, 0,
-               SUM(IIF(P.DTLAN >= :INICIO_ANO AND P.DTLAN < :DATAINI, P.VAREC, 0)),
-               SUM(IIF(P.DTLAN >= :DATAINI, P.VAREC, 0)),
-               SUM(IIF(P.DTLAN >= :INICIO_ANO, P.VAREC, 0))
+               SUM(IIF(P.DTLAN >= :INICIO_ANO AND P.DTLAN < :DATAINI, IIF(P.FICHADEDUZ IS NULL, P.VAREC, -P.VAREC), 0)),
+               SUM(IIF(P.DTLAN >= :DATAINI, IIF(P.FICHADEDUZ IS NULL, P.VAREC, -P.VAREC), 0)),
+               SUM(IIF(P.DTLAN >= :INICIO_ANO, IIF(P.FICHADEDUZ IS NULL, P.VAREC, -P.VAREC), 0))
         FROM RECEIT P
         WHERE P.DTLAN BETWEEN :DESDE AND :DATAFIM
         GROUP BY 1

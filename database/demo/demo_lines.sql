@@ -1,6 +1,8 @@
 -- Demo municipality: budget lines, the same in every year's database (the next
 -- year's file scales the amounts). Revenue accounts of SIOPE have 11 digits and
--- begin with 4, deduction accounts with 49.
+-- begin with 4, deduction accounts with 49. Codes fit the report windows' masks:
+-- the functional code CFPRO has its five parts (99.999.9999.9999.9999) and the
+-- revenue codes the client's MASCARA_RECEITA (0000.00.00).
 SET NAMES UTF8;
 SET SQL DIALECT 3;
 
@@ -46,7 +48,7 @@ BEGIN
   INSERT INTO DESDIS (FICHA, EMPRESA, ESFERA, CODLO, PODER, ORGAO, UNIDADE, FUNCAO, SUBFUNCAO, PROGRAMA, PROJATIV, CFPRO,
     CATEC, FONINDUSO, FONGRUPO, FONCODIGO, FONRO, FONTE_STN, VINGRUPO, VINCODIGO, DOTAC, EXTRA, TIPO, TIPO_ZELT, SIOPE_ID)
   VALUES (:FICHA, :EMPRESA, 'F', :CODLO, SUBSTRING(:CODLO FROM 1 FOR 2), SUBSTRING(:CODLO FROM 3 FOR 2), SUBSTRING(:CODLO FROM 5 FOR 3),
-    :FUNCAO, :SUBFUNCAO, :PROGRAMA, :PROJATIV, :FUNCAO || '.' || :SUBFUNCAO || '.' || :PROGRAMA || '.' || :PROJATIV,
+    :FUNCAO, :SUBFUNCAO, :PROGRAMA, :PROJATIV, :FUNCAO || '.' || :SUBFUNCAO || '.' || :PROGRAMA || '.' || :PROJATIV || '.0001',
     :CATEC, 0, IIF(:FONCODIGO IN ('0001', '0020', '0040'), '001', '002'), :FONCODIGO, IIF(:FONCODIGO IN ('0001', '0020', '0040'), 1, 2),
     :FONTE_STN, :VINGRUPO, :VINCODIGO, :DOTAC, :EXTRA, IIF(:SUBFUNCAO = '365', 'ED', 'OR'), :TIPO_ZELT, :SIOPE_ID);
 END^

@@ -21,6 +21,9 @@
 
 namespace cli {
 
+// A report whose filters matched no row (3 is an installation in use).
+constexpr int kSaidaSemRegistros = 6;
+
 namespace {
 
 using namespace comparativos;
@@ -108,17 +111,20 @@ void preparaSaidas(const QCommandLineParser &p, const shell::Configuracao &cfg, 
     if (p.isSet(QStringLiteral("csv"))) s.csv = &s.lote.adiciona(p.value(QStringLiteral("csv")));
 }
 
-int grava(const rep::Document &doc, const Agrupamento &a, Saidas &s, const QString &titulo)
+int grava(const rep::Document &doc, const Agrupamento &a, Saidas &s, CabecalhoPlanilha cp)
 {
     rep::PdfOptions pdf;
     pdf.author = generation::rodapeProduto();
+    pdf.title = cp.titulo;
+    cp.autor = pdf.author;
     if (s.pdf) rep::writePdf(doc, *s.pdf, pdf);
-    if (s.xlsx) exportaXlsx(a, titulo, *s.xlsx);
+    if (s.xlsx) exportaXlsx(a, cp, *s.xlsx);
     if (s.csv) exportaCsv(a, *s.csv);
     s.lote.confirma();
-    if (s.pdf) erro() << "Relatório: " << s.pdf->destino() << " (" << doc.pageCount() << " páginas)\n";
-    if (s.xlsx) erro() << "Planilha: " << s.xlsx->destino() << '\n';
-    if (s.csv) erro() << "CSV: " << s.csv->destino() << '\n';
+    auto caminho = [](const output::Arquivo *f) { return QFileInfo(f->destino()).absoluteFilePath(); };
+    if (s.pdf) erro() << "Relatório gravado em " << caminho(s.pdf) << " (" << doc.pageCount() << " páginas)\n";
+    if (s.xlsx) erro() << "Planilha gravada em " << caminho(s.xlsx) << '\n';
+    if (s.csv) erro() << "CSV gravado em " << caminho(s.csv) << '\n';
     erro().flush();
     return 0;
 }
@@ -148,6 +154,9 @@ std::optional<int> leOpcoesComuns(QCommandLineParser &p, const QStringList &args
 {
     if (const auto fim = leOpcoes(p, args, verbo)) return fim;
     if (!saidas(p)) return falha(QStringLiteral("Informe --pdf, --xlsx ou --csv."), 2);
+    // One scope: an entity and a group together would silently print only one of them.
+    if (p.isSet(QStringLiteral("entidade")) && p.isSet(QStringLiteral("grupo")))
+        return falha(QStringLiteral("Informe --entidade ou --grupo, não os dois."), 2);
     QString e;
     if (!escopoDe(p, o.escopo, e)) return falha(e, 2);
     o.dataInicial = p.value(QStringLiteral("de"));
@@ -187,9 +196,12 @@ int rodaEGrava(shell::Tdm &dm, const Plano &plano, Saidas &s)
 {
     ResultadoDe<Plano> res;
     comparativos::executa(dm.Conexao.abre(), plano, res);
+    // A report without a row is a filter that matched nothing (a budget line always
+    // gives a row, postings or not): say so instead of writing pages of nothing.
+    if (res.query2.rowCount() == 0) return falha(kMsgSemRegistros, kSaidaSemRegistros);
     const Cabecalho c = cabecalho(dm.Conexao.abre(), plano, dm.cfg.RetornaCaminho(QStringLiteral("D")));
     const rep::Document doc = monta(plano, res, c);
-    return grava(doc, agrupamento(plano, res.query2), s, c.titulo);
+    return grava(doc, agrupamento(plano, res.query2), s, cabecalhoPlanilha(plano, c));
 }
 
 }  // namespace
@@ -205,6 +217,8 @@ int comparativoDespesa(const QStringList &args)
     p.addOption({QStringLiteral("separar-processado"), QStringLiteral("Separa a pagar processado e não processado.")});
     p.addOption({QStringLiteral("sem-intra"), QStringLiteral("Sem despesa intra-orçamentária.")});
     p.addOption({QStringLiteral("sem-reserva"), QStringLiteral("Não considera empenhos de reserva.")});
+    p.addOption({QStringLiteral("com-reserva"), QStringLiteral("Considera empenhos de reserva (padrão: como a janela, "
+                                                              "pela configuração da instalação).")});
     p.addOption({QStringLiteral("local"), QStringLiteral("Início do código do local."), QStringLiteral("codigo")});
     p.addOption({QStringLiteral("funcional"), QStringLiteral("Início da funcional programática."), QStringLiteral("codigo")});
     p.addOption({QStringLiteral("categoria"), QStringLiteral("Início da categoria econômica."), QStringLiteral("codigo")});
@@ -223,7 +237,8 @@ int comparativoDespesa(const QStringList &args)
     o.destacar = !p.isSet(QStringLiteral("sem-destaque"));
     o.separarProcessado = p.isSet(QStringLiteral("separar-processado"));
     o.semIntra = p.isSet(QStringLiteral("sem-intra"));
-    o.reserva = !p.isSet(QStringLiteral("sem-reserva"));
+    const bool semReserva = p.isSet(QStringLiteral("sem-reserva")), comReserva = p.isSet(QStringLiteral("com-reserva"));
+    if (semReserva && comReserva) return falha(QStringLiteral("Informe --sem-reserva ou --com-reserva, não os dois."), 2);
     o.local = p.value(QStringLiteral("local"));
     o.funcional = p.value(QStringLiteral("funcional"));
     o.categoria = p.value(QStringLiteral("categoria"));
@@ -233,6 +248,7 @@ int comparativoDespesa(const QStringList &args)
 
     return comSessao(p, [&](shell::Tdm &dm, Saidas &saidas) {
         if (auto r = aplicaMascarasDespesa(o, dm.ANO.toInt())) return recusa(dm.ui, *r);
+        o.reserva = comReserva || (!semReserva && reservaPadrao(dm));
         if (!p.values(QStringLiteral("filtro-padronizado")).isEmpty()) {
             shell::CheckList todos;
             QString nada;

@@ -14,6 +14,9 @@
 // both before it runs), 130 and 143 after SIGINT and SIGTERM (the previous CSV
 // file is kept), 1 otherwise.
 // conferir exits with 0 (no finding), 1 (warnings only) or 2 (errors).
+// despesa and receita exit with 0, 2 for a wrong option, 3 when another program holds
+// the installation's database, 6 when no row matches the filters ("Nenhum registro
+// encontrado para os filtros informados.", nothing written), 1 otherwise.
 #include "Conferencia.h"
 #include "Historico.h"
 #include "Indicadores.h"

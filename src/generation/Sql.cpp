@@ -1,11 +1,11 @@
 #include "Sql.h"
 
+#include "Dinheiro.h"
+
 #include <QDate>
 
-#include <charconv>
 #include <cmath>
 #include <string>
-#include <string_view>
 
 namespace generation {
 
@@ -249,39 +249,9 @@ QString FORMATA_CODIGO(const QString &c)
 QString formataValorCsv(double valor, QChar separador)
 {
     // Firebird stores no NaN or infinity; anything such is no amount.
-    const double a = std::isfinite(valor) ? std::fabs(valor) : 0.0;
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
-    const std::string_view texto(buf, size_t(res.ptr - buf));  // d.dddddddddddddde[+-]x
-    const size_t e = texto.find('e');
-    std::string digitos;  // the 15 significant digits
-    for (size_t i = 0; i < e; ++i)
-        if (texto[i] != '.') digitos += texto[i];
-    int expoente = 0;
-    std::from_chars(texto.data() + e + 1 + (texto[e + 1] == '+' ? 1 : 0), texto.data() + texto.size(), expoente);
-
-    // Digits kept: the integer ones and two decimals; the next one decides.
-    const int mantidos = expoente + 3;
-    std::string centavos;
-    if (mantidos <= 0) {
-        centavos = (mantidos == 0 && digitos[0] >= '5') ? "1" : "0";
-    } else if (size_t(mantidos) >= digitos.size()) {
-        centavos = digitos + std::string(size_t(mantidos) - digitos.size(), '0');
-    } else {
-        centavos = digitos.substr(0, size_t(mantidos));
-        if (digitos[size_t(mantidos)] >= '5') {
-            int i = int(centavos.size()) - 1;
-            for (; i >= 0 && centavos[size_t(i)] == '9'; --i) centavos[size_t(i)] = '0';
-            if (i >= 0) ++centavos[size_t(i)];
-            else centavos.insert(centavos.begin(), '1');
-        }
-    }
-    if (centavos.size() < 3) centavos.insert(0, 3 - centavos.size(), '0');
-    size_t zeros = 0;  // "#0": one integer digit at least, no leading zeros
-    while (zeros + 3 < centavos.size() && centavos[zeros] == '0') ++zeros;
-    const std::string inteiro = centavos.substr(zeros, centavos.size() - 2 - zeros);
-    return QString::fromLatin1(inteiro.data(), qsizetype(inteiro.size())) + separador
-        + QString::fromLatin1(centavos.data() + centavos.size() - 2, 2);
+    QString t = db::arredonda(std::isfinite(valor) ? std::fabs(valor) : 0.0, 2).digitos;
+    t.replace(u'.', separador);
+    return t;
 }
 
 QString tipoFundeb(const QString &fonte)

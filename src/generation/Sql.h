@@ -80,10 +80,8 @@ QString sqlCopiaFundeb(const QString &filtroFonte, const QString &dtIni, const Q
 QString FORMATA_CODIGO(const QString &codigo);
 
 // "#0.00" of the absolute value with the given decimal separator. Amounts are the
-// database's doubles, added at full precision and rounded here, once: the value is
-// read as its decimal text of 15 significant digits (what a double holds reliably,
-// so 2.675 reads 2.675 and a long sum's last-bit noise goes away) and that text is
-// rounded half away from zero to cents.
+// database's doubles, added at full precision and rounded here, once, by the
+// product's money rule (db::arredonda, docs/valores.md).
 QString formataValorCsv(double valor, QChar separadorDecimal);
 
 // The FUNDEB type of a source: "FO" for the fixed list, "FM" for any other.

@@ -136,9 +136,11 @@ TEST_F(DemoDatabase, ProceduresAddUpToThePostings)
                              "(SELECT SUM(VALOR) FROM DESPAG) P FROM RDB$DATABASE");
     for (const char *col : {"D", "A", "E", "L", "P"}) EXPECT_NEAR(exp.d(col), books.d(col), 0.005) << col;
 
+    // Revenue is net: deductions (postings with FICHADEDUZ, forecasts of RECORC_DEDUCOES) count negative.
     const Row rec = one(c, "SELECT SUM(ATUAL) T, SUM(ORCADA_ATUAL) O FROM RECEITA_NIVEL('01.01.2019','31.12.2019')");
-    const Row recBooks = one(c, "SELECT (SELECT SUM(VAREC) FROM RECEIT) T, "
-                                "(SELECT SUM(PREVISAO) FROM RECDIS) + (SELECT SUM(VALOR) FROM RECALT) O FROM RDB$DATABASE");
+    const Row recBooks = one(c, "SELECT (SELECT SUM(IIF(FICHADEDUZ IS NULL, VAREC, -VAREC)) FROM RECEIT) T, "
+                                "(SELECT SUM(PREVISAO) FROM RECDIS) + (SELECT SUM(VALOR) FROM RECALT) "
+                                "- (SELECT SUM(VALOR) FROM RECORC_DEDUCOES) O FROM RDB$DATABASE");
     EXPECT_NEAR(rec.d("T"), recBooks.d("T"), 0.005);
     EXPECT_NEAR(rec.d("O"), recBooks.d("O"), 0.005);
 
@@ -146,6 +148,9 @@ TEST_F(DemoDatabase, ProceduresAddUpToThePostings)
     const Row ded = one(c, "SELECT (SELECT SUM(VAREC) FROM RECEIT WHERE FICHA = 21 AND FICHADEDUZ = 5) D, "
                            "(SELECT SUM(VAREC) FROM RECEIT WHERE FICHA = 5) F FROM RDB$DATABASE");
     EXPECT_NEAR(ded.d("D"), ded.d("F") * 0.2, 12 * 0.01);
+    const Row linha = one(c, "SELECT ATUAL, ORCADA_ATUAL FROM RECEITA_NIVEL('01.01.2019','31.12.2019') WHERE FICHA = 21");
+    EXPECT_NEAR(linha.d("ATUAL"), -ded.d("D"), 0.005);
+    EXPECT_NEAR(linha.d("ORCADA_ATUAL"), -1960000.00, 0.005);
 }
 
 TEST_F(DemoDatabase, NextYearHoldsTheBudgetOnly)

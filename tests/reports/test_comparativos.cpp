@@ -7,6 +7,7 @@
 #include "Assinaturas.h"
 #include "CopiaDemo.h"
 #include "DataAccess.h"
+#include "Dinheiro.h"
 #include "Despesa.h"
 #include "Exportacao.h"
 #include "IniFile.h"
@@ -22,6 +23,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,23 @@ double total(const Agrupamento &a, const QString &campo) { return a.total[size_t
 }  // namespace
 
 // --- conditions without a database
+
+// A capital's budget fits every amount column of the built-in layouts, its
+// negative too, at the column's own font: nothing has to shrink.
+TEST(Comparativos, ColunasDeValorCabemOMaiorValor)
+{
+    for (const rep::Report &r : {layoutDespesa(), layoutReceita()}) {
+        int colunas = 0;
+        for (const rep::Band *b : r.bands())
+            for (const rep::Item &i : b->items) {
+                if (i.displayFormat.isEmpty()) continue;
+                ++colunas;
+                EXPECT_LE(rep::textWidthMm(QStringLiteral("-999.999.999.999,99"), i.font), i.width)
+                    << r.name.toStdString() << " " << i.name.toStdString() << " " << i.width;
+            }
+        EXPECT_GT(colunas, 20) << r.name.toStdString();
+    }
+}
 
 TEST(Comparativos, MascaraDispoeODigitadoComoOCampoMostra)
 {
@@ -309,8 +328,7 @@ TEST(ComparativosDemo, FigurasDeAlgunsGruposConferemComAsTabelas)
     const rep::Document doc = montaDespesa(e.plano, e.r, cabecalhoDespesa(d.dm->Conexao.abre(), e.plano, d.cfg->RetornaCaminho(QStringLiteral("D"))));
     QStringList textos;
     for (int p = 0; p < doc.pageCount(); ++p) textos += doc.pageTexts(p);
-    QLocale l;
-    EXPECT_TRUE(textos.contains(l.toString(educacao->totais[2], 'f', 2))) << l.toString(educacao->totais[2], 'f', 2);
+    EXPECT_TRUE(textos.contains(db::valorBr(educacao->totais[2]))) << db::valorBr(educacao->totais[2]).toStdString();
     EXPECT_TRUE(textos.contains(QStringLiteral("COMPARATIVO DA DESPESA AUTORIZADA/REALIZADA")));
     EXPECT_TRUE(textos.contains(QStringLiteral("CONSOLIDADO")));
     EXPECT_TRUE(textos.contains(QStringLiteral("DE 01/01/2019 ATÉ 31/12/2019")));
@@ -319,12 +337,45 @@ TEST(ComparativosDemo, FigurasDeAlgunsGruposConferemComAsTabelas)
 
     // The spreadsheet and CSV of the same figures.
     QTemporaryDir out;
-    exportaXlsx(a, QStringLiteral("x"), out.filePath(QStringLiteral("a.xlsx")));
+    const Cabecalho cab = cabecalhoDespesa(d.dm->Conexao.abre(), e.plano, d.cfg->RetornaCaminho(QStringLiteral("D")));
+    CabecalhoPlanilha cp = cabecalhoPlanilha(cab, e.plano.opcoes.escopo, e.plano.opcoes.entidade, e.plano.opcoes.grupo, e.plano.inicio,
+                                             e.plano.fim);
+    cp.autor = QStringLiteral("Autor do produto");
+    exportaXlsx(a, cp, out.filePath(QStringLiteral("a.xlsx")));
     exportaCsv(a, out.filePath(QStringLiteral("a.csv")));
-    EXPECT_GT(QFileInfo(out.filePath(QStringLiteral("a.xlsx"))).size(), 1000);
     QFile csv(out.filePath(QStringLiteral("a.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(csv.readAll()).count(QStringLiteral("\r\n")), int(a.linhas.size()) + 2);
+    const QString textoCsv = QString::fromUtf8(csv.readAll());
+    EXPECT_EQ(textoCsv.count(QStringLiteral("\r\n")), int(a.linhas.size()) + 2);
+    EXPECT_TRUE(textoCsv.mid(textoCsv.startsWith(QChar(0xFEFF)) ? 1 : 0).startsWith(QStringLiteral("Nível;Agrupamento;Código;Descrição;DOTAÇÃO ATUAL;EMPENHADO PERÍODO;")))
+        << textoCsv.left(120).toStdString();
+    EXPECT_EQ(nomeArquivo(cp), QStringLiteral("COMPARATIVO DA DESPESA AUTORIZADA-REALIZADA 01-01-2019 a 31-12-2019"));
+
+    // The spreadsheet read as a spreadsheet program reads it: its XML parts.
+    if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        auto parte = [&](const char *nome) {
+            QProcess p;
+            p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), out.filePath(QStringLiteral("a.xlsx")), QString::fromLatin1(nome)});
+            p.waitForFinished();
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString textos = parte("xl/sharedStrings.xml"), folha = parte("xl/worksheets/sheet1.xml"),
+                      estilos = parte("xl/styles.xml"), propriedades = parte("docProps/core.xml");
+        // Title, scope, period and the printed headings, not the window's caption or field names.
+        for (const char *t : {"COMPARATIVO DA DESPESA AUTORIZADA/REALIZADA", "Consolidado", "Período:", "DOTAÇÃO ATUAL",
+                              "EMPENHADO ACUMULADO", "A PAGAR", "TOTAL"})
+            EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t;
+        EXPECT_FALSE(textos.contains(QStringLiteral(">DOTACATUAL<")));
+        // Brazilian number and date formats, frozen headings, column widths.
+        EXPECT_TRUE(estilos.contains(QStringLiteral("formatCode=\"#,##0.00;-#,##0.00\""))) << estilos.toStdString();
+        EXPECT_TRUE(estilos.contains(QStringLiteral("formatCode=\"dd/mm/yyyy\"")));
+        EXPECT_TRUE(folha.contains(QStringLiteral("ySplit=\"8\"")) && folha.contains(QStringLiteral("state=\"frozen\""))) << folha.left(2000).toStdString();
+        EXPECT_TRUE(folha.contains(QStringLiteral("<col min=\"5\" max=\"13\" width=\"20.7109375\""))) << folha.left(2000).toStdString();
+        // The period's dates are dates (serial numbers), not texts: 01/01/2019 is 43466.
+        EXPECT_TRUE(folha.contains(QStringLiteral("<v>43466</v>")));
+        EXPECT_TRUE(propriedades.contains(QStringLiteral("<dc:title>COMPARATIVO DA DESPESA AUTORIZADA/REALIZADA</dc:title>")));
+        EXPECT_TRUE(propriedades.contains(QStringLiteral("<dc:creator>Autor do produto</dc:creator>")));
+    }
 
     // Files that cannot be written whole (here the file-size limit, as a full disk
     // would) are errors, and leave the earlier files as they were and nothing aside:
@@ -334,7 +385,7 @@ TEST(ComparativosDemo, FigurasDeAlgunsGruposConferemComAsTabelas)
     pacote.open();
     for (int i = 0; i < 50; ++i) pacote.appendRow({{QStringLiteral("NOME"), QString(150, u'x')}});
     const QList<std::pair<QString, std::function<void(const QString &)>>> gravacoes{
-        {QStringLiteral("b.xlsx"), [&](const QString &f) { exportaXlsx(a, QStringLiteral("x"), f); }},
+        {QStringLiteral("b.xlsx"), [&](const QString &f) { exportaXlsx(a, cp, f); }},
         {QStringLiteral("b.csv"), [&](const QString &f) { exportaCsv(a, f); }},
         {QStringLiteral("b.xml"), [&](const QString &f) { pacote.saveToFile(f); }},
         {QStringLiteral("b.ini"), [&](const QString &f) { shell::gravaIni(f, QStringLiteral("S"), QStringLiteral("K"), QString(5000, u'v')); }},
@@ -551,9 +602,25 @@ TEST(ComparativosDemo, ReceitaPorNiveisComSomasDasTabelas)
     ResultadoReceita r;
     executaReceita(d.dm->Conexao.abre(), p, r);
     const Agrupamento a = agrupamentoReceita(p, r.query2);
-    for (const LinhaAgrupada &l : a.linhas) EXPECT_NE(l.legenda, QStringLiteral("N8"));
-    const double prevista = d.soma(QStringLiteral("SELECT SUM(PREVISAO) FROM RECDIS WHERE FICHA > 0"));
+    for (const LinhaAgrupada &l : a.linhas) {
+        EXPECT_NE(l.legenda, QStringLiteral("N8"));
+        EXPECT_EQ(l.profundidade, l.nivel + 1);  // the hidden N8 is not counted
+    }
+    // Net revenue: the deductions count negative, forecast and collected.
+    const double prevista = d.soma(QStringLiteral("SELECT SUM(PREVISAO) FROM RECDIS WHERE FICHA > 0"))
+                            - d.soma(QStringLiteral("SELECT SUM(VALOR) FROM RECORC_DEDUCOES"));
     EXPECT_NEAR(a.total[0], prevista, 0.005);
+    const double liquida = d.soma(QStringLiteral("SELECT SUM(IIF(FICHADEDUZ IS NULL, VAREC, -VAREC)) FROM RECEIT "
+                                                 "WHERE DTLAN BETWEEN '2019-01-01' AND '2019-06-30'"));
+    EXPECT_NEAR(a.total[3], liquida, 0.005);
+    bool deducoes = false;
+    for (const LinhaAgrupada &l : a.linhas)
+        if (l.nivel == 1 && l.codigo == u"9") {
+            EXPECT_LT(l.totais[0], 0);
+            EXPECT_LT(l.totais[3], 0);
+            deducoes = true;
+        }
+    EXPECT_TRUE(deducoes);
     const double arrecadada4 = d.soma(QStringLiteral("SELECT SUM(E.VAREC) FROM RECEIT E JOIN RECDIS R ON R.FICHA = E.FICHA "
                                                      "WHERE R.EMPRESA = 4 AND E.DTLAN BETWEEN '2019-01-01' AND '2019-06-30'"));
     bool achou = false;

@@ -451,3 +451,67 @@ TEST(Layouts, LinhaDeComandoImprimeComOPadraoGuardado)
     EXPECT_EQ(codigo, 0) << erro;
     EXPECT_TRUE(QFileInfo::exists(csv));
 }
+
+// The command line's reports: refusals of what the window refuses, the empty
+// report said as such, and the reservation setting followed as the window does.
+TEST(Layouts, LinhaDeComandoRecusasEReserva)
+{
+    fixture({});
+    Demo &d = demo();
+    QTemporaryDir tmp;
+    auto roda = [&](const QStringList &extra, const QString &csv) {
+        QProcess p;
+        p.setProgram(QStringLiteral(SIOPE_CLI));
+        p.setArguments(QStringList{QStringLiteral("despesa"), QStringLiteral("--instalacao"), d.raiz, QStringLiteral("--usuario"),
+                                   QStringLiteral("MASTER"), QStringLiteral("--codigo"), QStringLiteral("0001"), QStringLiteral("--nivel"),
+                                   QStringLiteral("Entidade"), QStringLiteral("--csv"), csv}
+                       + extra);
+        p.setStandardInputFile(QProcess::nullDevice());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));  // the report's form does not follow the locale
+        p.setProcessEnvironment(env);
+        p.start();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QStringList ano{QStringLiteral("--de"), QStringLiteral("01/01/2019"), QStringLiteral("--ate"), QStringLiteral("31/12/2019")};
+    d.dm->Conexao.fecha();
+    const struct {
+        QStringList args;
+        int codigo;
+        const char *texto;
+    } recusas[] = {
+        {{QStringLiteral("--de"), QStringLiteral("31/12/2019"), QStringLiteral("--ate"), QStringLiteral("01/01/2019")}, 1,
+         "A data inicial não pode ser posterior à data final!"},
+        {ano + QStringList{QStringLiteral("--entidade"), QStringLiteral("1"), QStringLiteral("--grupo"), QStringLiteral("1")}, 2,
+         "Informe --entidade ou --grupo, não os dois."},
+        {ano + QStringList{QStringLiteral("--funcional"), QStringLiteral("99")}, 6, "Nenhum registro encontrado para os filtros informados."},
+        {ano + QStringList{QStringLiteral("--sem-reserva"), QStringLiteral("--com-reserva")}, 2, "não os dois"},
+    };
+    for (const auto &r : recusas) {
+        const QString csv = tmp.filePath(QStringLiteral("recusa.csv"));
+        const auto [codigo, erro] = roda(r.args, csv);
+        EXPECT_EQ(codigo, r.codigo) << erro;
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(r.texto))) << erro;
+        EXPECT_FALSE(QFileInfo::exists(csv));
+    }
+    // RD_DESPESANIVEL 'F': the window starts unchecked, and so does the command line.
+    auto empenhado = [&](const QStringList &extra) {
+        const QString csv = tmp.filePath(QStringLiteral("reserva.csv"));
+        QFile::remove(csv);
+        const auto [codigo, erro] = roda(ano + extra, csv);
+        EXPECT_EQ(codigo, 0) << erro;
+        QFile f(csv);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")).filter(QStringLiteral("TOTAL")).value(0).section(u';', 6, 6);
+    };
+    d.sql(QStringLiteral("UPDATE CADCLI SET RD_DESPESANIVEL = 'F'"));
+    d.dm->Conexao.fecha();
+    const QString padrao = empenhado({}), sem = empenhado({QStringLiteral("--sem-reserva")}), com = empenhado({QStringLiteral("--com-reserva")});
+    EXPECT_EQ(padrao, sem);
+    EXPECT_NE(padrao, com);  // the demo's reservation commitment of 12345,67
+    EXPECT_TRUE(com.contains(u',')) << com;
+    d.sql(QStringLiteral("UPDATE CADCLI SET RD_DESPESANIVEL = 'T'"));
+    d.dm->Conexao.fecha();
+    EXPECT_EQ(empenhado({}), com);
+}

@@ -631,6 +631,52 @@ TEST(ReportRendering, ShapingShortCutMatchesTheShaper)
     }
 }
 
+// A text wider than its box is drawn smaller, never cut: the leading digit of a
+// right-aligned amount still shows, nothing spills on the neighbours, and a text
+// that fits is drawn as before.
+TEST(ReportRendering, TextWiderThanItsBoxShrinksInsteadOfLosingDigits)
+{
+    const double k = 300 / 25.4;
+    QRect caixa;  // the label's box on the page, in pixels
+    auto pagina = [&](const QString &texto, double largura, int alinhamento) {
+        rep::Report r;
+        r.name = QStringLiteral("Caixa");
+        r.page = rep::PageSetup::a4(false);
+        r.title.visible = true;
+        r.title.height = 10;
+        rep::Item &i = r.title.addLabel(QStringLiteral("v"), texto, 20, 2, largura, 4);
+        i.font.size = 7;
+        i.font.bold = true;
+        i.alignment = alinhamento | Qt::AlignVCenter;
+        const rep::Document doc = rep::layoutReport(r, nullptr);
+        QRectF mm;
+        for (const rep::PlacedBand &b : doc.pages[0].bands)
+            if (const rep::PlacedItem *pi = itemNamed(b, QStringLiteral("v"))) mm = pi->rect;
+        caixa = QRect(int(std::lround(mm.left() * k)), int(std::lround(mm.top() * k)), int(std::lround(mm.width() * k)),
+                      int(std::lround(mm.height() * k)));
+        return rep::renderPage(doc, 0, 300);
+    };
+    auto tintaFora = [&](const QImage &img) {
+        for (int y = 0; y < img.height() / 4; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (!caixa.adjusted(-2, -40, 2, 40).contains(x, y) && qGray(img.pixel(x, y)) < 200) return true;
+        return false;
+    };
+    for (const int alinhamento : {int(Qt::AlignRight), int(Qt::AlignLeft), int(Qt::AlignHCenter)}) {
+        SCOPED_TRACE(alinhamento);
+        const QImage nove = pagina(QStringLiteral("9.999.999.999,99"), 12, alinhamento);
+        const QImage um = pagina(QStringLiteral("1.999.999.999,99"), 12, alinhamento);
+        EXPECT_NE(nove, um) << "the leading digit is drawn";
+        EXPECT_FALSE(tintaFora(nove));
+        const QImage fimNove = pagina(QStringLiteral("1.999.999.999,99"), 12, alinhamento);
+        const QImage fimOito = pagina(QStringLiteral("1.999.999.999,98"), 12, alinhamento);
+        EXPECT_NE(fimNove, fimOito) << "the last digit is drawn";
+    }
+    // Far too long for its box even at the smallest size: cut at its end and marked.
+    const QImage longo = pagina(QString(200, u'8'), 12, Qt::AlignRight);
+    EXPECT_FALSE(tintaFora(longo));
+}
+
 TEST(ReportRendering, PagesMatchTheirReferenceImages)
 {
     QTemporaryDir dir;

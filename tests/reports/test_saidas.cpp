@@ -144,7 +144,7 @@ QList<Escritor> escritores()
     }
     return {
         {"pdf", "pdf", [](const QString &f) { rep::writePdf(doc, f); }},
-        {"xlsx", "xlsx", [](const QString &f) { comparativos::exportaXlsx(a, QStringLiteral("Título"), f); }},
+        {"xlsx", "xlsx", [](const QString &f) { comparativos::exportaXlsx(a, comparativos::CabecalhoPlanilha{QStringLiteral("Título")}, f); }},
         {"csv", "csv", [](const QString &f) { comparativos::exportaCsv(a, f); }},
         // Data packets: the generation's intermediate files, exchange files.
         {"pacote", "xml", [](const QString &f) { pacote.saveToFile(f); }},

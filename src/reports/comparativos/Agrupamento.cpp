@@ -17,6 +17,7 @@ Agrupamento agrupa(const mem::Table &t, const std::vector<NivelAgrupado> &niveis
 {
     Agrupamento a;
     a.campos = campos;
+    a.rotulos = campos;
     const int n = int(niveis.size());
     std::vector<int> quebra(static_cast<size_t>(n), -1), nome(static_cast<size_t>(n), -1), somados;
     for (int i = 0; i < n; ++i) {
@@ -46,6 +47,9 @@ Agrupamento agrupa(const mem::Table &t, const std::vector<NivelAgrupado> &niveis
             }
             LinhaAgrupada l;
             l.nivel = i;
+            l.profundidade = 1;
+            for (int j = 0; j < i; ++j)
+                if (niveis[size_t(j)].imprime) ++l.profundidade;
             l.legenda = nv.legenda;
             l.codigo = t.value(r, quebra[size_t(i)]).toString();
             if (nome[size_t(i)] >= 0) l.nome = t.value(r, nome[size_t(i)]).toString();

@@ -24,13 +24,15 @@ struct NivelAgrupado {
 };
 
 struct LinhaAgrupada {
-    int nivel = 0;  // index into the levels
+    int nivel = 0;        // index into the levels
+    int profundidade = 1;  // 1 for the outermost printed level, 2 for the next printed one...
     QString legenda, codigo, nome;
     std::vector<double> totais;
 };
 
 struct Agrupamento {
-    QStringList campos;  // summed fields, in column order
+    QStringList campos;   // summed fields, in column order
+    QStringList rotulos;  // their headings as the report prints them
     std::vector<LinhaAgrupada> linhas;
     std::vector<double> total;
 };

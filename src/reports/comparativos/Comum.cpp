@@ -45,6 +45,8 @@ std::optional<Recusa> verificaDatas(const QString &de, const QString &ate, QDate
     if (!fim.isValid())
         return Recusa{QStringLiteral("Data final inválida: ") + ate.trimmed(), QStringLiteral("Atenção"), shell::Icone::Aviso,
                       QStringLiteral("DATAFINAL")};
+    // A period that ends before it starts would print a report of zeros.
+    if (inicio > fim) return Recusa{kMsgDatasInvertidas, QStringLiteral("Atenção"), shell::Icone::Aviso, QStringLiteral("DATAINICIAL")};
     return std::nullopt;
 }
 

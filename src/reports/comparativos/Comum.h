@@ -43,6 +43,8 @@ inline const QString kMsgEmpresaObrigatoria = QStringLiteral("Empresa deve ser i
 inline const QString kMsgGrupoVazio = QStringLiteral("Nenhuma Empresa foi Encontrada Nesse Grupo(\"Consolidado\") !");
 inline const QString kMsgDataInicial = QStringLiteral("Especifique a data inicial!");
 inline const QString kMsgDataFinal = QStringLiteral("Especifique a data final!");
+inline const QString kMsgDatasInvertidas = QStringLiteral("A data inicial não pode ser posterior à data final!");
+inline const QString kMsgSemRegistros = QStringLiteral("Nenhum registro encontrado para os filtros informados.");
 inline const QString kMsgCalculando = QStringLiteral("Calculando relatório. Aguarde...");
 
 // The permission step: consolidated needs every entity; an entity or a group must

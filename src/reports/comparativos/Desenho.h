@@ -7,6 +7,11 @@
 namespace comparativos::desenho {
 
 inline const QString kFormatoValor = QStringLiteral("#,0.00;-#,0.00");
+// Amount columns: a condensed face, so that -999.999.999.999,99 (a capital's
+// budget) fits a column of kLarguraValor in bold.
+inline const QString kFonteValor = QStringLiteral("DejaVu Sans Condensed");
+constexpr double kTamanhoValor = 6;
+constexpr double kLarguraValor = 22.5;
 constexpr int kEsq = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr int kDir = Qt::AlignRight | Qt::AlignVCenter;
 constexpr int kCentro = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -55,7 +60,8 @@ inline rep::Item &soma(rep::Band &b, const QString &nome, const QString &campo, 
     i.resetGroup = grupo;
     i.lookAhead = true;
     i.displayFormat = kFormatoValor;
-    i.font.size = 6.5;
+    i.font.family = kFonteValor;
+    i.font.size = kTamanhoValor;
     i.font.bold = negrito;
     i.alignment = kDir;
     return i;

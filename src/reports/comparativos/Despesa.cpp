@@ -82,6 +82,13 @@ QStringList NiveisAgrupamento::legendas() const
     return l;
 }
 
+bool reservaPadrao(shell::Tdm &dm)
+{
+    if (!dm.Habilita_Empenho_Reserva()) return false;
+    const QString rd = dm.consulta(QStringLiteral("SELECT RD_DESPESANIVEL AS RD FROM CADCLI ")).valor(0, 0).toString().left(1);
+    return rd.trimmed().isEmpty() || rd == u"T";
+}
+
 // --- conditions
 
 std::optional<Recusa> aplicaMascarasDespesa(OpcoesDespesa &o, int ano)
@@ -95,7 +102,7 @@ std::optional<Recusa> aplicaMascarasDespesa(OpcoesDespesa &o, int ano)
     for (const M &m : ms) {
         QString saida;
         if (!aplicaMascara(*m.texto, m.mascara, saida))
-            return Recusa{QStringLiteral("O texto \"%1\" não cabe no campo %2 (%3).").arg(*m.texto, QString::fromLatin1(m.rotulo), m.mascara),
+            return Recusa{QStringLiteral("O texto \"%1\" não cabe no campo %2 (%3).").arg(*m.texto, QString::fromUtf8(m.rotulo), m.mascara),
                           QStringLiteral("Atenção"), shell::Icone::Aviso, QString::fromLatin1(m.foco)};
         // The local edit keeps no literals: its unfilled positions stay blank only
         // when something was typed.
@@ -115,7 +122,7 @@ std::optional<Recusa> condicoesDespesa(const OpcoesDespesa &o, const QString &fi
                        L{&o.categoriaSTN, 12, "Categoria STN"}, L{&o.fonteSTN, 10, "Fonte STN"}, L{&o.induso, 2, "FonId."},
                        L{&o.fonGrupo, 3, "FonGr."}, L{&o.vinGrupo, 3, "Grupo"}, L{&o.vinCodigo, 3, "Codigo"}})
         if (l.t->size() > l.max)
-            return recusa(QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(QString::fromLatin1(l.nome)).arg(l.max), "");
+            return recusa(QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(QString::fromUtf8(l.nome)).arg(l.max), "");
     for (const QString &e : o.fonCodigos)
         if (e.size() > 300) return recusa(QStringLiteral("Código de fonte longo demais."), "ckFonCodigo");
     for (const shell::CheckItem &t : o.tipos)
@@ -473,7 +480,7 @@ rep::Report layoutDespesa()
     r.detail.name = QStringLiteral("Detalhe");
     r.detail.visible = false;
 
-    const double codW = 22, descL = 22, valL = 86, valW = (kLargura - valL) / 9;
+    const double codW = 22, descL = 22, valW = kLarguraValor, valL = kLargura - 9 * valW;
     auto x = [&](int k) { return valL + k * valW; };
     rep::Band &h = r.pageHeader;
     double y = blocoCabecalho(r, QStringLiteral("ppLabel2"));
@@ -501,14 +508,15 @@ rep::Report layoutDespesa()
     };
     for (int i = 0; i < NiveisAgrupamento::kNiveis; ++i) {
         rep::Group &g = r.addGroup(grupoDoNivel(i), QString());
+        g.reprintHeader = true;  // a page that starts inside a group says which one
         rep::Band &b = g.header;
         b.visible = false;
         b.height = 4.4;
         retangulo(b, QStringLiteral("Ret%1").arg(i + 1, 2, 10, QChar(u'0')), 4.4);
         campo(b, QStringLiteral("COD%1").arg(i), QString(), 0.5, 0.3, codW - 1, 3.8, true);
-        rep::Item &d = rotulo(b, QStringLiteral("DESC%1").arg(i), QString(), descL, 0.3, 17, 3.8, 6, false);
+        rep::Item &d = rotulo(b, QStringLiteral("DESC%1").arg(i), QString(), descL, 0.3, 14, 3.8, 6, false);
         d.font.italic = true;
-        memo(b, QStringLiteral("NOME%1").arg(i), QString(), descL + 17, 0.3, valL - descL - 18, 3.8, true);
+        memo(b, QStringLiteral("NOME%1").arg(i), QString(), descL + 14, 0.3, valL - descL - 15, 3.8, true);
         totais(b, QStringLiteral("T%1").arg(i), g.name, 0.3, true);
         linha(b, QStringLiteral("LIN%1").arg(i), 0, 4.4, kLargura, 0.1).anchorBottom = true;
     }
@@ -563,7 +571,18 @@ Agrupamento agrupamentoDespesa(const PlanoDespesa &p, const mem::Table &linhas)
         campos[7] = QStringLiteral("PROCESSADO");
         campos[8] = QStringLiteral("NPROCESSADO");
     }
-    return agrupa(linhas, niveis, campos);
+    Agrupamento a = agrupa(linhas, niveis, campos);
+    // The headings of the printed columns, their two header lines joined.
+    a.rotulos = QStringList{QStringLiteral("DOTAÇÃO ATUAL"),        QStringLiteral("EMPENHADO PERÍODO"),
+                            QStringLiteral("EMPENHADO ACUMULADO"),  QStringLiteral("LIQUIDADO PERÍODO"),
+                            QStringLiteral("LIQUIDADO ACUMULADO"),  QStringLiteral("PAGO PERÍODO"),
+                            QStringLiteral("PAGO ACUMULADO"),       QStringLiteral("A PAGAR"),
+                            QStringLiteral("SALDO")};
+    if (p.opcoes.separarProcessado) {
+        a.rotulos[7] = QStringLiteral("A PAGAR PROC.");
+        a.rotulos[8] = QStringLiteral("A PAGAR NÃO PROC.");
+    }
+    return a;
 }
 
 }  // namespace comparativos

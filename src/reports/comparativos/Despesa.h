@@ -72,6 +72,11 @@ struct MascarasDespesa {
     static QString fonteSTN(int ano) { return ano < 2019 ? QStringLiteral("#.###") : QStringLiteral("#.###.####"); }
 };
 
+// Whether a print counts reservation commitments unless told otherwise: only when
+// the installation enables them, as CADCLI.RD_DESPESANIVEL says ('T' or blank).
+// The window starts its check box so, and the command line follows it.
+bool reservaPadrao(shell::Tdm &dm);
+
 // Lays typed filter texts out on their masks (the command line's way to give what
 // the masked edits show). Refuses a text that does not fit its mask.
 std::optional<Recusa> aplicaMascarasDespesa(OpcoesDespesa &o, int ano);

@@ -1,5 +1,6 @@
 #include "Exportacao.h"
 
+#include "Dinheiro.h"
 #include "Saida.h"
 
 #include <QDir>
@@ -16,12 +17,54 @@ namespace {
 QStringList cabecalhos(const Agrupamento &a)
 {
     QStringList c{QStringLiteral("Nível"), QStringLiteral("Agrupamento"), QStringLiteral("Código"), QStringLiteral("Descrição")};
-    return c + a.campos;
+    return c + (a.rotulos.size() == a.campos.size() ? a.rotulos : a.campos);
+}
+
+lxw_datetime dataXlsx(const QDate &d, const QTime &t = QTime(0, 0))
+{
+    return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(), double(t.second())};
 }
 
 }  // namespace
 
-void exportaXlsx(const Agrupamento &a, const QString &titulo, output::Arquivo &arquivo)
+CabecalhoPlanilha cabecalhoPlanilha(const Cabecalho &c, Escopo escopo, const QString &entidade, const QString &grupo,
+                                    const QDate &inicio, const QDate &fim)
+{
+    CabecalhoPlanilha p;
+    p.titulo = c.titulo;
+    p.entidade = c.nomeEntidade;
+    p.exercicio = c.exercicio;
+    p.inicio = inicio;
+    p.fim = fim;
+    auto comNome = [](const QString &rotulo, const QString &codigo, const QString &nome) {
+        QString t = rotulo + u' ' + codigo.trimmed();
+        if (!nome.trimmed().isEmpty()) t += QStringLiteral(" - ") + nome.trimmed();
+        return t;
+    };
+    switch (escopo) {
+    case Escopo::Consolidado: p.abrangencia = QStringLiteral("Consolidado"); break;
+    case Escopo::Entidade: p.abrangencia = comNome(QStringLiteral("Entidade"), entidade, c.nomeEntidade); break;
+    case Escopo::Grupo:
+        p.abrangencia = grupo.trimmed().isEmpty() ? QStringLiteral("Todas as entidades") : comNome(QStringLiteral("Grupo"), grupo, c.grupo);
+        break;
+    }
+    return p;
+}
+
+QString nomeArquivo(const CabecalhoPlanilha &c)
+{
+    QString nome = c.titulo.simplified();
+    if (c.inicio.isValid() && c.fim.isValid())
+        nome += u' ' + c.inicio.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" a ") + c.fim.toString(QStringLiteral("dd-MM-yyyy"));
+    static const QString proibidos = QStringLiteral("\\/:*?\"<>|");
+    for (QChar &ch : nome)
+        if (proibidos.contains(ch) || ch.unicode() < 32) ch = u'-';
+    while (nome.startsWith(u'.')) nome.remove(0, 1);
+    nome = nome.left(150).trimmed();
+    return nome.isEmpty() ? QStringLiteral("Relatório") : nome;
+}
+
+void exportaXlsx(const Agrupamento &a, const CabecalhoPlanilha &c, output::Arquivo &arquivo)
 {
     // The spreadsheet library writes the file by name: the batch's temporary one.
     const QByteArray nome = QFile::encodeName(arquivo.provisorio());
@@ -29,36 +72,102 @@ void exportaXlsx(const Agrupamento &a, const QString &titulo, output::Arquivo &a
     if (!wb)
         throw output::Falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": falha ao criar a planilha.")
                                 .arg(QDir::toNativeSeparators(arquivo.destino())));
+    // Properties: what a file browser or the spreadsheet's "properties" show.
+    const QByteArray titulo = c.titulo.toUtf8(), autor = c.autor.toUtf8(), assunto = c.abrangencia.toUtf8();
+    lxw_doc_properties props{};
+    props.title = const_cast<char *>(titulo.constData());
+    props.author = const_cast<char *>(autor.constData());
+    props.company = const_cast<char *>(autor.constData());
+    props.subject = const_cast<char *>(assunto.constData());
+    props.created = c.emissao.isValid() ? time_t(c.emissao.toSecsSinceEpoch()) : 0;
+    workbook_set_properties(wb, &props);
     lxw_worksheet *ws = workbook_add_worksheet(wb, "Comparativo");
+    // Number and date formats: the spreadsheet shows them with the separators of
+    // its own locale, so a Brazilian installation reads 1.234,56 and 31/12/2019.
+    const char *kDinheiro = "#,##0.00;-#,##0.00";
+    lxw_format *tituloF = workbook_add_format(wb);
+    format_set_bold(tituloF);
+    format_set_font_size(tituloF, 13);
     lxw_format *negrito = workbook_add_format(wb);
     format_set_bold(negrito);
+    lxw_format *data = workbook_add_format(wb);
+    format_set_num_format(data, "dd/mm/yyyy");
+    format_set_align(data, LXW_ALIGN_LEFT);
+    lxw_format *dataHora = workbook_add_format(wb);
+    format_set_num_format(dataHora, "dd/mm/yyyy hh:mm");
+    format_set_align(dataHora, LXW_ALIGN_LEFT);
+    lxw_format *direita = workbook_add_format(wb);
+    format_set_align(direita, LXW_ALIGN_RIGHT);
+    lxw_format *cabecalho = workbook_add_format(wb);
+    format_set_bold(cabecalho);
+    format_set_text_wrap(cabecalho);
+    format_set_align(cabecalho, LXW_ALIGN_VERTICAL_BOTTOM);
+    format_set_bottom(cabecalho, LXW_BORDER_THIN);
+    format_set_bg_color(cabecalho, 0xABC0D6);
+    lxw_format *cabecalhoValor = workbook_add_format(wb);
+    format_set_bold(cabecalhoValor);
+    format_set_text_wrap(cabecalhoValor);
+    format_set_align(cabecalhoValor, LXW_ALIGN_RIGHT);
+    format_set_align(cabecalhoValor, LXW_ALIGN_VERTICAL_BOTTOM);
+    format_set_bottom(cabecalhoValor, LXW_BORDER_THIN);
+    format_set_bg_color(cabecalhoValor, 0xABC0D6);
     lxw_format *valor = workbook_add_format(wb);
-    format_set_num_format(valor, "#,##0.00;-#,##0.00");
+    format_set_num_format(valor, kDinheiro);
     lxw_format *totalValor = workbook_add_format(wb);
-    format_set_num_format(totalValor, "#,##0.00;-#,##0.00");
+    format_set_num_format(totalValor, kDinheiro);
     format_set_bold(totalValor);
-    auto texto = [&](int l, int c, const QString &t, lxw_format *f = nullptr) {
-        worksheet_write_string(ws, lxw_row_t(l), lxw_col_t(c), t.toUtf8().constData(), f);
+    format_set_top(totalValor, LXW_BORDER_THIN);
+    lxw_format *totalTexto = workbook_add_format(wb);
+    format_set_bold(totalTexto);
+    format_set_top(totalTexto, LXW_BORDER_THIN);
+    auto texto = [&](int l, int col, const QString &t, lxw_format *f = nullptr) {
+        worksheet_write_string(ws, lxw_row_t(l), lxw_col_t(col), t.toUtf8().constData(), f);
     };
-    texto(0, 0, titulo, negrito);
+    auto quando = [&](int l, int col, const QDate &d, const QTime &t, lxw_format *f) {
+        if (!d.isValid()) return;
+        lxw_datetime dt = dataXlsx(d, t);
+        worksheet_write_datetime(ws, lxw_row_t(l), lxw_col_t(col), &dt, f);
+    };
+    // The header block of the printed report.
+    texto(0, 0, c.titulo, tituloF);
+    texto(1, 0, c.entidade, negrito);
+    texto(2, 0, QStringLiteral("Abrangência:"), negrito);
+    texto(2, 1, c.abrangencia);
+    texto(3, 0, QStringLiteral("Período:"), negrito);
+    quando(3, 1, c.inicio, QTime(0, 0), data);
+    texto(3, 2, QStringLiteral("até"), direita);
+    quando(3, 3, c.fim, QTime(0, 0), data);
+    texto(4, 0, QStringLiteral("Exercício:"), negrito);
+    texto(4, 1, c.exercicio);
+    texto(5, 0, QStringLiteral("Emitido em:"), negrito);
+    quando(5, 1, c.emissao.date(), c.emissao.time(), dataHora);
+    constexpr int kCabecalho = 7;  // the row of the column headings
     const QStringList cab = cabecalhos(a);
-    for (int c = 0; c < cab.size(); ++c) texto(2, c, cab[c], negrito);
-    int l = 3;
+    for (int col = 0; col < cab.size(); ++col) texto(kCabecalho, col, cab[col], col >= 4 ? cabecalhoValor : cabecalho);
+    worksheet_set_row(ws, kCabecalho, 30, nullptr);
+    int l = kCabecalho + 1;
     for (const LinhaAgrupada &g : a.linhas) {
-        worksheet_write_number(ws, lxw_row_t(l), 0, g.nivel + 1, nullptr);
+        worksheet_write_number(ws, lxw_row_t(l), 0, g.profundidade, nullptr);
         texto(l, 1, g.legenda);
         texto(l, 2, g.codigo);
         texto(l, 3, g.nome);
-        for (size_t k = 0; k < g.totais.size(); ++k) worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(4 + k), g.totais[k], valor);
+        for (size_t k = 0; k < g.totais.size(); ++k)
+            worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(4 + k), db::valorArredondado(g.totais[k]), valor);
         ++l;
     }
-    texto(l, 3, QStringLiteral("TOTAL"), negrito);
-    for (size_t k = 0; k < a.total.size(); ++k) worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(4 + k), a.total[k], totalValor);
-    worksheet_set_column(ws, 0, 0, 6, nullptr);
+    for (int col = 0; col < 3; ++col) worksheet_write_blank(ws, lxw_row_t(l), lxw_col_t(col), totalTexto);
+    texto(l, 3, QStringLiteral("TOTAL"), totalTexto);
+    for (size_t k = 0; k < a.total.size(); ++k)
+        worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(4 + k), db::valorArredondado(a.total[k]), totalValor);
+    // Widths in characters: the amount columns hold -999.999.999.999,99.
+    worksheet_set_column(ws, 0, 0, 13, nullptr);
     worksheet_set_column(ws, 1, 2, 16, nullptr);
-    worksheet_set_column(ws, 3, 3, 50, nullptr);
-    worksheet_set_column(ws, 4, lxw_col_t(3 + a.campos.size()), 16, nullptr);
-    worksheet_freeze_panes(ws, 3, 0);
+    worksheet_set_column(ws, 3, 3, 55, nullptr);
+    worksheet_set_column(ws, 4, lxw_col_t(3 + a.campos.size()), 20, nullptr);
+    worksheet_freeze_panes(ws, kCabecalho + 1, 0);
+    worksheet_repeat_rows(ws, kCabecalho, kCabecalho);
+    worksheet_set_landscape(ws);
+    worksheet_fit_to_pages(ws, 1, 0);
     errno = 0;
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
@@ -70,10 +179,10 @@ void exportaXlsx(const Agrupamento &a, const QString &titulo, output::Arquivo &a
     arquivo.termina();
 }
 
-void exportaXlsx(const Agrupamento &a, const QString &titulo, const QString &arquivo)
+void exportaXlsx(const Agrupamento &a, const CabecalhoPlanilha &c, const QString &arquivo)
 {
     output::Lote lote;
-    exportaXlsx(a, titulo, lote.adiciona(arquivo));
+    exportaXlsx(a, c, lote.adiciona(arquivo));
     lote.confirma();
 }
 
@@ -85,11 +194,11 @@ void exportaCsv(const Agrupamento &a, output::Arquivo &arquivo)
         q.replace(u'"', QStringLiteral("\"\""));
         return u'"' + q + u'"';
     };
-    auto numero = [](double v) { return QString::number(v, 'f', 2).replace(u'.', u','); };
+    auto numero = [](double v) { return db::valorBr(v, 2, false); };
     QString out = QStringLiteral("\xFEFF");
     out += cabecalhos(a).join(u';') + QStringLiteral("\r\n");
     for (const LinhaAgrupada &g : a.linhas) {
-        QStringList l{QString::number(g.nivel + 1), campo(g.legenda), campo(g.codigo), campo(g.nome)};
+        QStringList l{QString::number(g.profundidade), campo(g.legenda), campo(g.codigo), campo(g.nome)};
         for (double v : g.totais) l << numero(v);
         out += l.join(u';') + QStringLiteral("\r\n");
     }

@@ -5,6 +5,7 @@
 // is written once.
 
 #include "Despesa.h"
+#include "Exportacao.h"
 #include "Receita.h"
 
 #include <type_traits>
@@ -22,6 +23,12 @@ inline Cabecalho cabecalho(db::Connection &c, const PlanoReceita &p, const QStri
 
 inline rep::Document monta(const PlanoDespesa &p, const ResultadoDespesa &r, const Cabecalho &c) { return montaDespesa(p, r, c); }
 inline rep::Document monta(const PlanoReceita &p, const ResultadoReceita &r, const Cabecalho &c) { return montaReceita(p, r, c); }
+
+template <class Plano>
+CabecalhoPlanilha cabecalhoPlanilha(const Plano &p, const Cabecalho &c)
+{
+    return cabecalhoPlanilha(c, p.opcoes.escopo, p.opcoes.entidade, p.opcoes.grupo, p.inicio, p.fim);
+}
 
 inline Agrupamento agrupamento(const PlanoDespesa &p, const mem::Table &linhas) { return agrupamentoDespesa(p, linhas); }
 inline Agrupamento agrupamento(const PlanoReceita &p, const mem::Table &linhas) { return agrupamentoReceita(p, linhas); }

@@ -108,7 +108,7 @@ std::optional<Recusa> aplicaMascarasReceita(OpcoesReceita &o, int ano, const QSt
         if (m.texto->isEmpty()) continue;  // nothing typed: no condition
         QString saida;
         if (!aplicaMascara(*m.texto, m.mascara, saida))
-            return Recusa{QStringLiteral("O texto \"%1\" não cabe no campo %2 (%3).").arg(*m.texto, QString::fromLatin1(m.rotulo), m.mascara),
+            return Recusa{QStringLiteral("O texto \"%1\" não cabe no campo %2 (%3).").arg(*m.texto, QString::fromUtf8(m.rotulo), m.mascara),
                           QStringLiteral("Atenção"), shell::Icone::Aviso, QString::fromLatin1(m.foco)};
         *m.texto = saida;
     }
@@ -124,7 +124,7 @@ std::optional<Recusa> condicoesReceita(const OpcoesReceita &o, Condicoes &c)
     for (const L &l : {L{&o.categoria, 30, "Código da Receita"}, L{&o.fonteSTN, 10, "Fonte STN"}, L{&o.induso, 2, "FonIduso"},
                        L{&o.fonGrupo, 3, "FonGrupo"}, L{&o.vinGrupo, 3, "Grupo"}, L{&o.vinCodigo, 3, "Codigo"}})
         if (l.t->size() > l.max)
-            return recusa(QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(QString::fromLatin1(l.nome)).arg(l.max), "");
+            return recusa(QStringLiteral("O campo %1 aceita no máximo %2 caracteres.").arg(QString::fromUtf8(l.nome)).arg(l.max), "");
     for (const QString &e : o.fonCodigos)
         if (e.size() > 300) return recusa(QStringLiteral("Código de fonte longo demais."), "ckFonCodigo");
     for (const shell::CheckItem &t : o.tipos)
@@ -322,6 +322,7 @@ rep::Report layoutReceita()
     };
     for (int i = 0; i < kEntradasReceita; ++i) {
         rep::Group &g = r.addGroup(grupoDaEntrada(i), QString());
+        g.reprintHeader = true;  // a page that starts inside a group says which one
         rep::Band &b = g.header;
         b.name = bandaDaEntrada(i);
         b.visible = false;
@@ -397,7 +398,10 @@ Agrupamento agrupamentoReceita(const PlanoReceita &p, const mem::Table &linhas)
         if (p.niveis.quebra[size_t(i)].isEmpty()) continue;
         niveis.push_back({campoDaEntrada(i), nomeDaEntrada(i), entradasReceita()[i], p.niveis.cabecalho[size_t(i)]});
     }
-    return agrupa(linhas, niveis, camposTotais());
+    Agrupamento a = agrupa(linhas, niveis, camposTotais());
+    a.rotulos = QStringList{QStringLiteral("ORÇADA INICIAL"), QStringLiteral("ORÇADA ATUAL"), QStringLiteral("ARRECADADA PERÍODO"),
+                            QStringLiteral("ARRECADADA ACUMULADA"), QStringLiteral("SALDO A REALIZAR")};
+    return a;
 }
 
 }  // namespace comparativos

@@ -1,5 +1,7 @@
 #include "Format.h"
 
+#include "Dinheiro.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -194,8 +196,9 @@ QString formatNumber(double value, const QString &fmt, const QLocale &locale)
         return QString();
     if (fmt.isEmpty())
         return locale.toString(value, 'f', QLocale::FloatingPointShortest).remove(locale.groupSeparator());
+    // The money rule: 15 significant digits, then half away from zero.
     const double a = std::abs(value);
-    return format(fmt, value < 0, [a](int dec) { return QString::number(a, 'f', dec); }, locale);
+    return format(fmt, value < 0, [a](int dec) { return db::arredonda(a, dec).digitos; }, locale);
 }
 
 QString formatDecimal(const db::Decimal &value, const QString &fmt, const QLocale &locale)
@@ -231,7 +234,7 @@ QString formatValue(const db::Value &value, const QString &fmt, const QLocale &l
     case K::Integer:
         if (fmt.isEmpty())
             return QString::number(value.toInt64());
-        return formatNumber(double(value.toInt64()), fmt, locale);
+        return formatDecimal(db::Decimal{value.toInt64(), 0}, fmt, locale);  // exact, beyond a double's 15 digits
     case K::Double:
         return formatNumber(value.toDouble(), fmt, locale);
     case K::Decimal:

@@ -169,6 +169,44 @@ const ShapedText &shapedText(FontEntry &f, const QString &text, const QPaintDevi
     return *f.shaped.insert(text, std::move(s));
 }
 
+// Below this scale a text is no longer read: it is cut at its end and marked "…".
+constexpr double kMinScale = 0.4;
+
+void paintShrunk(QPainter &p, const Item &it, QString text, double width, const QRectF &r, FontEntry &f, double toDevice)
+{
+    // A little room for the device font's own advances, which may differ from the
+    // reference metrics by a hair.
+    double scale = r.width() / width * 0.97;
+    if (scale < kMinScale) {
+        scale = kMinScale;
+        const double room = r.width() / kMinScale / toDevice;
+        text = f.reference->elidedText(text, Qt::ElideRight, room);
+        width = f.reference->horizontalAdvance(text) * toDevice;
+    }
+    const double w = width * scale;
+    const double ascent = f.reference->ascent() * toDevice * scale;
+    const double height = (f.reference->ascent() + f.reference->descent()) * toDevice * scale;
+    const int hAlign = it.alignment & Qt::AlignHorizontal_Mask;
+    double x = r.left();
+    if (hAlign & Qt::AlignRight)
+        x = r.right() - w;
+    else if (hAlign & Qt::AlignHCenter)
+        x = r.left() + (r.width() - w) / 2;
+    double y = r.top();
+    if (it.alignment & Qt::AlignVCenter)
+        y += (r.height() - height) / 2;
+    else if (it.alignment & Qt::AlignBottom)
+        y = r.bottom() - height;
+    p.save();
+    p.setClipRect(r.adjusted(0, -r.height(), 0, r.height()), Qt::IntersectClip);
+    p.setFont(f.font);
+    p.setPen(it.font.color);
+    p.translate(x, y + ascent);
+    p.scale(scale, scale);
+    p.drawText(QPointF(0, 0), text);
+    p.restore();
+}
+
 // Text is placed from the reference metrics the layout measured with, so lines
 // and alignment are the same on every device; it is clipped only when it overflows.
 void paintText(QPainter &p, const PlacedItem &pi, const QRectF &r, PaintCache &cache)
@@ -185,6 +223,18 @@ void paintText(QPainter &p, const PlacedItem &pi, const QRectF &r, PaintCache &c
     const qsizetype count = multi ? pi.lines.size() : 1;
     const double step = multi ? f.reference->lineSpacing() * toDevice : height;
     const double used = step * double(count - 1) + height;
+
+    // One line wider than its box is drawn smaller until it fits: a cut would drop
+    // the leading digits of a right-aligned amount without anyone noticing.
+    if (!multi && !hasControls(pi.text)) {
+        double width = 0;
+        if (!f.referenceShaper->advance(pi.text, &width))
+            width = f.reference->horizontalAdvance(pi.text);
+        if (width * toDevice > r.width() + 0.5) {
+            paintShrunk(p, it, pi.text, width * toDevice, r, f, toDevice);
+            return;
+        }
+    }
 
     double y = r.top();
     if (used < r.height()) {

@@ -55,7 +55,9 @@ struct Document {
 };
 
 struct LayoutOptions {
-    QLocale locale;                              // separators of amounts; default: the program's
+    // Separators of amounts: the Brazilian ones whatever the system's locale (a
+    // command line under C.UTF-8 still prints 1.234,56).
+    QLocale locale{QLocale::Portuguese, QLocale::Brazil};
     QDateTime now = QDateTime::currentDateTime();  // what date and time items print
 };
 

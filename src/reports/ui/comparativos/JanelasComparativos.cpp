@@ -24,7 +24,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -463,7 +465,7 @@ void JanelaComparativo::imprime(const Plano &plano, std::shared_ptr<ResultadoDe<
         }))
         return;
     ultimo = res;
-    mostra(monta(plano, *res, *cab), agrupamento(plano, res->query2));
+    mostra(monta(plano, *res, *cab), agrupamento(plano, res->query2), cabecalhoPlanilha(plano, *cab));
 }
 
 void JanelaComparativo::abreGerenciador(rep::Report &relatorio, const mem::Table *linhas)
@@ -706,7 +708,7 @@ bool JanelaComparativo::rodaEmSegundoPlano(const std::function<void(db::Connecti
     return true;
 }
 
-void JanelaComparativo::mostra(const rep::Document &doc, const Agrupamento &a)
+void JanelaComparativo::mostra(const rep::Document &doc, const Agrupamento &a, CabecalhoPlanilha cp)
 {
     ultimoDocumento = doc;
     ultimoAgrupamento = a;
@@ -717,20 +719,31 @@ void JanelaComparativo::mostra(const rep::Document &doc, const Agrupamento &a)
     rep::OpcoesImpressao o;
     o.zoom = rep::zoomDoIni(m_dm.cfg.arquivoZelt());
     o.pdf.author = generation::rodapeProduto();
+    if (!cp.titulo.isEmpty()) o.pdf.title = cp.titulo;
+    cp.autor = o.pdf.author;
     rep::PreviewDialog p(doc, o.zoom, this);
     p.pdfOptions = o.pdf;
+    // Offered under the report's title and period, not the layout's "Impressão".
+    p.fileNameHint = nomeArquivo(cp);
     // Spreadsheet and CSV of the grouped figures, beside print and PDF.
     auto *exporta = new QPushButton(QStringLiteral("Exportar planilha..."), &p);
     exporta->setObjectName(QStringLiteral("btnExportar"));
     exporta->setAutoDefault(false);  // Enter in "Localizar texto" only finds
-    connect(exporta, &QPushButton::clicked, &p, [&p, a, this] {
+    connect(exporta, &QPushButton::clicked, &p, [&p, a, cp, this] {
         QString filtro;
-        const QString arquivo = QFileDialog::getSaveFileName(&p, QStringLiteral("Exportar valores agrupados"), QString(),
+        const QString arquivo = QFileDialog::getSaveFileName(&p, QStringLiteral("Exportar valores agrupados"), nomeArquivo(cp) + QStringLiteral(".xlsx"),
                                                              QStringLiteral("Planilha (*.xlsx);;CSV (*.csv)"), &filtro);
         if (arquivo.isEmpty()) return;
         try {
-            if (arquivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) exportaCsv(a, arquivo);
-            else exportaXlsx(a, windowTitle(), arquivo.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? arquivo : arquivo + QStringLiteral(".xlsx"));
+            QString gravado = arquivo;
+            if (arquivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+                exportaCsv(a, arquivo);
+            } else {
+                if (!arquivo.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) gravado += QStringLiteral(".xlsx");
+                exportaXlsx(a, cp, gravado);
+            }
+            m_dm.ui.mensagem(QStringLiteral("Arquivo gravado em %1").arg(QDir::toNativeSeparators(QFileInfo(gravado).absoluteFilePath())),
+                             QStringLiteral("Exportar valores agrupados"), shell::Icone::Informacao, shell::Botao::Ok);
         } catch (...) {
             shell::ui::trataExcecao(std::current_exception());
         }
@@ -843,9 +856,7 @@ TfrmconsolidacaoDespesaCat1::TfrmconsolidacaoDespesaCat1(shell::Tdm &dm, ILayout
         m_dm.PCASP_OBJ->FiltroPadronizado(QString(), QString(), nada, l, pcasp::kTipoFiltroPreenche);
         for (const shell::CheckItem &c : l) marcavel(clFiltroPadronizado, c.text);
     }
-    QString rd = m_dm.consulta(QStringLiteral("SELECT RD_DESPESANIVEL AS RD FROM CADCLI ")).valor(0, 0).toString().left(1);
-    if (rd.trimmed().isEmpty()) rd = QStringLiteral("T");
-    if (m_dm.Habilita_Empenho_Reserva()) ckReserva->setChecked(rd == u"T");
+    if (m_dm.Habilita_Empenho_Reserva()) ckReserva->setChecked(reservaPadrao(m_dm));
     else {
         ckReserva->setChecked(false);
         ckReserva->hide();

@@ -101,7 +101,7 @@ protected:
     // wait window with "Cancelar"; returns false when it failed or was cancelled (the
     // error has been shown).
     bool rodaEmSegundoPlano(const std::function<void(db::Connection &)> &trabalho);
-    void mostra(const rep::Document &doc, const comparativos::Agrupamento &a);
+    void mostra(const rep::Document &doc, const comparativos::Agrupamento &a, comparativos::CabecalhoPlanilha cp = {});
     bool recusa(const std::optional<comparativos::Recusa> &r);
     shell::CheckList itens(QListWidget *l) const;
     QStringList marcados(QListWidget *l) const;
