@@ -3,6 +3,7 @@
 #include "Comparativos.h"
 
 #include "InterfaceTerminal.h"
+#include "Sinais.h"
 
 #include "Exportacao.h"
 #include "Passos.h"
@@ -92,22 +93,32 @@ QString nomeGrupo(shell::Tdm &dm, const QString &grupo)
         .toString();
 }
 
+// Every output is written beside its target first; they take their places together
+// once all are written and no signal came, so a run that stops keeps the earlier files.
 int grava(const rep::Document &doc, const Agrupamento &a, const QCommandLineParser &p, const QString &titulo)
 {
+    generation::GravacaoAoLado aoLado;
+    auto reserva = [&](const char *opcao) {
+        try {
+            return aoLado.reserva(p.value(QLatin1String(opcao)));
+        } catch (const std::runtime_error &e) {
+            throw shell::Erro(QStringLiteral("Não foi possível gravar o arquivo: %1.").arg(QString::fromStdString(e.what())));
+        }
+    };
     rep::PdfOptions pdf;
     pdf.author = generation::rodapeProduto();
-    if (p.isSet(QStringLiteral("pdf"))) {
-        rep::writePdf(doc, p.value(QStringLiteral("pdf")), pdf);
+    if (p.isSet(QStringLiteral("pdf"))) rep::writePdf(doc, reserva("pdf"), pdf);
+    sinais::verifica();
+    if (p.isSet(QStringLiteral("xlsx"))) exportaXlsx(a, titulo, reserva("xlsx"));
+    if (p.isSet(QStringLiteral("csv"))) exportaCsv(a, reserva("csv"));
+    // The last moment a signal leaves the earlier files as they were.
+    sinais::verifica();
+    if (const auto motivo = aoLado.publica()) throw shell::Erro(QStringLiteral("Não foi possível gravar o arquivo: %1.").arg(*motivo));
+    sinais::gravou();
+    if (p.isSet(QStringLiteral("pdf")))
         erro() << "Relatório: " << p.value(QStringLiteral("pdf")) << " (" << doc.pageCount() << " páginas)\n";
-    }
-    if (p.isSet(QStringLiteral("xlsx"))) {
-        exportaXlsx(a, titulo, p.value(QStringLiteral("xlsx")));
-        erro() << "Planilha: " << p.value(QStringLiteral("xlsx")) << '\n';
-    }
-    if (p.isSet(QStringLiteral("csv"))) {
-        exportaCsv(a, p.value(QStringLiteral("csv")));
-        erro() << "CSV: " << p.value(QStringLiteral("csv")) << '\n';
-    }
+    if (p.isSet(QStringLiteral("xlsx"))) erro() << "Planilha: " << p.value(QStringLiteral("xlsx")) << '\n';
+    if (p.isSet(QStringLiteral("csv"))) erro() << "CSV: " << p.value(QStringLiteral("csv")) << '\n';
     erro().flush();
     return 0;
 }
@@ -117,6 +128,8 @@ int executa(const std::function<int()> &corpo)
     try {
         return corpo();
     } catch (...) {
+        // Stopped by a signal (a cut statement, a check): the end of the process says so.
+        if (sinais::recebido() != 0) return 1;
         const auto saida = shell::paraLinhaComando(shell::traduzErro(shell::classificaErro(std::current_exception())));
         if (!saida.texto.isEmpty()) falha(saida.texto);
         return 1;
@@ -133,7 +146,7 @@ bool saidas(const QCommandLineParser &p)
 template <class Opcoes>
 std::optional<int> leOpcoesComuns(QCommandLineParser &p, const QStringList &args, Opcoes &o)
 {
-    p.process(args);
+    processaOpcoes(p, args);
     if (!saidas(p)) return falha(QStringLiteral("Informe --pdf, --xlsx ou --csv."), 2);
     QString e;
     if (!escopoDe(p, o.escopo, e)) return falha(e, 2);
@@ -160,8 +173,10 @@ int comSessao(const QCommandLineParser &p, const std::function<int(shell::Tdm &)
     InterfaceTerminal ui(Resposta::Nao);
     return executa([&] {
         shell::Configuracao cfg(shell::Ambiente::doProcesso(sessao.instalacao));
+        sinais::verifica();
         shell::Tdm dm(cfg, ui);
         dm.defineUsuario(sessao.usuario, sessao.codigo);
+        sinais::verifica();
         return corpo(dm);
     });
 }
@@ -171,8 +186,10 @@ template <class Plano>
 int rodaEGrava(shell::Tdm &dm, const Plano &plano, const QCommandLineParser &p)
 {
     ResultadoDe<Plano> res;
+    sinais::verifica();
     comparativos::executa(dm.Conexao.abre(), plano, res);
     const Cabecalho c = cabecalho(dm.Conexao.abre(), plano, dm.cfg.RetornaCaminho(QStringLiteral("D")));
+    sinais::verifica();
     const rep::Document doc = monta(plano, res, c);
     return grava(doc, agrupamento(plano, res.query2), p, c.titulo);
 }

@@ -1,7 +1,9 @@
 #include "InterfaceTerminal.h"
 
-#include "Seguranca.h"
+#include "Sinais.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <poll.h>
@@ -22,6 +24,21 @@ QTextStream &erro()
 
 bool entradaEhTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+void processaOpcoes(QCommandLineParser &p, const QStringList &args)
+{
+    if (!p.parse(args)) {
+        if (sinais::recebido() == 0) erro() << QCoreApplication::applicationName() << ": " << p.errorText() << '\n';
+        sinais::encerra(EXIT_FAILURE);
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        QFile f;
+        f.open(stdout, QIODevice::WriteOnly);
+        f.write(p.helpText().toLocal8Bit());
+        f.close();
+        sinais::encerra(EXIT_SUCCESS);
+    }
+}
+
 namespace {
 
 QString umaLinha(QString texto)
@@ -37,7 +54,7 @@ QString leLinhaTerminal()
 {
     QByteArray linha;
     for (;;) {
-        if (const int s = generation::sinais::recebido()) throw generation::GeracaoInterrompida(s);
+        sinais::verifica();
         pollfd f{STDIN_FILENO, POLLIN, 0};
         if (::poll(&f, 1, 200) <= 0) continue;
         char c;
@@ -66,6 +83,13 @@ InterfaceTerminal::InterfaceTerminal(Resposta ofertas) : m_ofertas(ofertas) {}
 shell::Botao InterfaceTerminal::mensagem(const QString &texto, const QString &titulo, shell::Icone icone,
                                          shell::Botoes botoes, shell::Botao padrao)
 {
+    // After a signal the run only unwinds: what it would still say comes from the
+    // cut statements (a database "not found", a lost connection) and is not true.
+    // The end says that the run was interrupted.
+    if (sinais::recebido() != 0) {
+        if (botoes & shell::Botao::Sim) return shell::Botao::Nao;
+        return padrao == shell::Botao::Nenhum ? shell::Botao::Ok : padrao;
+    }
     QTextStream &e = erro();
     e << '\n' << rotulo(icone) << (titulo.isEmpty() ? QString() : QStringLiteral(" - ") + titulo) << ": "
       << umaLinha(texto) << '\n';

@@ -9,6 +9,8 @@
 
 #include <QTextStream>
 
+class QCommandLineParser;
+
 namespace cli {
 
 enum class Resposta { Sim, Nao, Perguntar };
@@ -47,5 +49,9 @@ private:
 // Standard error, in the user's encoding.
 QTextStream &erro();
 bool entradaEhTerminal();
+
+// QCommandLineParser::process without its exit(): the help and a wrong option end
+// the process through sinais::encerra, as every other end does.
+void processaOpcoes(QCommandLineParser &p, const QStringList &args);
 
 }  // namespace cli

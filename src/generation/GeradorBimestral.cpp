@@ -935,6 +935,7 @@ struct TdmGeradorBimestral::Impl {
 
         // Every entry is checked before anything is written, SIOPEZELT.INI included.
         if (!verificaEntradas()) return false;
+        verificaInterrupcao();
 
         shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("EMPRESA"),
                         entidade());
@@ -1074,6 +1075,15 @@ struct TdmGeradorBimestral::Impl {
         }
         csv.reset();
         if (!publicaIntermediarios()) return false;
+        if (impressao) {
+            const QString motivo = impressao->publica();
+            if (!motivo.isEmpty()) {
+                erro(QStringLiteral("O arquivo do SIOPE foi gerado, mas não foi possível gravar os relatórios da "
+                                    "geração.\r\n\r\n")
+                     + motivo);
+                return false;
+            }
+        }
         if (conferido) *conferido = conferencia::aposGeracao({PathCSV, pastaDados, pastaTabdef, {ANO, b, entidade(), receitas, despesas}});
 
         informacao(QStringLiteral("Arquivos Gerados Com Sucesso!"));

@@ -32,6 +32,10 @@ public:
     // Why the reports could not be written where they go, asked before a run writes
     // anything; nothing when they can (a preview always can).
     virtual QString verificaDestino() const { return {}; }
+    // Called once the run has put its CSV in place: reports written as files take
+    // the place of the earlier ones only now, so a run that stops leaves those as
+    // they were. The reason when they could not; nothing when they could.
+    virtual QString publica() { return {}; }
 };
 
 }  // namespace generation

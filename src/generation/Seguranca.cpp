@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -186,6 +188,70 @@ QString textoErroSistema(int erro)
 QString motivoArquivo(const QString &caminho, int erro)
 {
     return QDir::toNativeSeparators(caminho) + QStringLiteral(": ") + textoErroSistema(erro);
+}
+
+// ---- files written aside ---------------------------------------------------------------
+
+GravacaoAoLado::~GravacaoAoLado()
+{
+    for (const Arquivo &a : std::as_const(m_pendentes)) QFile::remove(a.temporario);
+}
+
+QString GravacaoAoLado::reserva(const QString &destino)
+{
+    const QFileInfo alvo(destino);
+    QTemporaryFile t(alvo.absolutePath() + QStringLiteral("/.") + alvo.fileName() + QStringLiteral(".XXXXXX"));
+    t.setAutoRemove(false);
+    errno = 0;
+    if (!t.open()) {
+        const int e = errno != 0 ? errno : EACCES;
+        throw std::runtime_error(motivoArquivo(alvo.absoluteFilePath(), e).toStdString());
+    }
+    const QString temporario = t.fileName();
+    t.close();
+    // The permissions the file would have had if written in place: the earlier
+    // file's, or a new file's under the umask.
+    struct stat st {};
+    if (::stat(QFile::encodeName(alvo.absoluteFilePath()).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::chmod(QFile::encodeName(temporario).constData(), st.st_mode & 07777);
+    } else {
+        const mode_t mascara = ::umask(0);
+        ::umask(mascara);
+        ::chmod(QFile::encodeName(temporario).constData(), 0666 & ~mascara);
+    }
+    for (qsizetype i = 0; i < m_pendentes.size(); ++i) {
+        if (m_pendentes[i].destino == alvo.absoluteFilePath()) {
+            QFile::remove(m_pendentes[i].temporario);
+            m_pendentes.removeAt(i);
+            break;
+        }
+    }
+    m_pendentes.append({temporario, alvo.absoluteFilePath()});
+    return temporario;
+}
+
+std::optional<QString> GravacaoAoLado::publica()
+{
+    QStringList pastas;
+    while (!m_pendentes.isEmpty()) {
+        const Arquivo a = m_pendentes.takeFirst();
+        if (::rename(QFile::encodeName(a.temporario).constData(), QFile::encodeName(a.destino).constData()) != 0) {
+            const int e = errno;
+            QFile::remove(a.temporario);
+            return motivoArquivo(a.destino, e);
+        }
+        m_publicados << a.destino;
+        const QString pasta = QFileInfo(a.destino).absolutePath();
+        if (!pastas.contains(pasta)) pastas << pasta;
+    }
+    for (const QString &pasta : std::as_const(pastas)) {
+        const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return std::nullopt;
 }
 
 // ---- signals ---------------------------------------------------------------------------

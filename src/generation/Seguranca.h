@@ -5,6 +5,7 @@
 // of values written into the CSV, the texts of system errors, and the interruption
 // of a run by a signal.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,34 @@ std::optional<QString> verificaDestino(const QString &caminho, const QStringList
 // Whether a folder takes new files (the CSV, the intermediate files); the reason
 // when it does not.
 std::optional<QString> verificaPastaGravavel(const QString &pasta);
+
+// Files written beside their targets and put in their places together, so that a
+// run that stops (an error, a signal) before `publica()` leaves every earlier file as
+// it was. The files are hidden names in the targets' folders (one rename each) with
+// the permissions the targets would have had; the ones never published are removed.
+class GravacaoAoLado {
+public:
+    GravacaoAoLado() = default;
+    ~GravacaoAoLado();
+    GravacaoAoLado(const GravacaoAoLado &) = delete;
+    GravacaoAoLado &operator=(const GravacaoAoLado &) = delete;
+
+    // Where to write `destino` now; throws std::runtime_error with the reason in the
+    // user's words when the folder takes no new file. Asking again for the same
+    // target drops what was written for it before.
+    QString reserva(const QString &destino);
+    // Renames every file into its place, in the order reserved. The reason of the
+    // first that failed, or nothing; the ones after it are removed.
+    std::optional<QString> publica();
+    const QStringList &publicados() const { return m_publicados; }
+
+private:
+    struct Arquivo {
+        QString temporario, destino;
+    };
+    QList<Arquivo> m_pendentes;
+    QStringList m_publicados;
+};
 
 // A value as one field of a CSV line: control characters (a CR or LF would start a
 // forged record) become a blank and the field separator ";" becomes ",".

@@ -382,19 +382,38 @@ TEST(GenerationReports, PdfWriterWritesOneFilePerReportIntoTheFolder)
     };
     for (const auto &r : reports)
         pdf.imprime(pedido(r.relatorio, r.arquivo));
+    // Nothing takes the place of an earlier file before the run publishes.
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    EXPECT_EQ(pdf.publica(), QString());
     for (const auto &r : reports)  // a second run replaces the files
         pdf.imprime(pedido(r.relatorio, r.arquivo));
+    EXPECT_EQ(pdf.publica(), QString());
 
     QStringList names;
     for (const QString &f : pdf.arquivosGravados().mid(0, 4))
         names << QFileInfo(f).fileName();
     EXPECT_EQ(names, (QStringList{"RelLog.pdf", "RelLogDesp.pdf", "RelRec.pdf", "RelDesp.pdf"}));
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+    // Hidden files too: nothing written beside the targets is left.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"RelDesp.pdf", "RelLog.pdf", "RelLogDesp.pdf", "RelRec.pdf"}));
+    QList<QByteArray> publicados;
     for (const QString &f : pdf.arquivosGravados()) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.read(5) == "%PDF-");
+        publicados << file.readAll();
+        EXPECT_TRUE(publicados.last().startsWith("%PDF-"));
+    }
+    {
+        // A run that stops before publishing leaves the earlier files and nothing else.
+        generation::ImpressaoGeracaoPdf parada(folder, kBR);
+        parada.imprime(pedido(RelatorioGeracao::RelRec, reports[2].arquivo));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"RelDesp.pdf", "RelLog.pdf", "RelLogDesp.pdf", "RelRec.pdf"}));
+    for (qsizetype i = 0; i < 4; ++i) {
+        QFile file(pdf.arquivosGravados().at(i + 4));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), publicados.at(i + 4));
     }
 
     EXPECT_THROW(pdf.imprime(pedido(RelatorioGeracao::RelRec, dir.filePath("NAO_EXISTE.XML"))), mem::Error);

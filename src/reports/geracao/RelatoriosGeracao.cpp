@@ -8,9 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cerrno>
-#include <QGuiApplication>
 
 namespace generation {
 
@@ -377,9 +377,20 @@ void ImpressaoGeracaoPdf::imprime(const PedidoRelatorio &pedido)
     rep::LayoutOptions options;
     options.locale = m_locale;
     const rep::Document doc = montaRelatorio(pedido, options);
-    const QString path = QDir(m_pasta).filePath(nomeRelatorio(pedido.relatorio) + QStringLiteral(".pdf"));
-    rep::writePdf(doc, path);
-    m_gravados << path;
+    const QString destino = QDir(m_pasta).filePath(nomeRelatorio(pedido.relatorio) + QStringLiteral(".pdf"));
+    QString aoLado;
+    try {
+        aoLado = m_aoLado.reserva(destino);
+    } catch (const std::runtime_error &e) {
+        throw rep::Error(QStringLiteral("Não foi possível gravar o arquivo PDF: %1.").arg(QString::fromStdString(e.what())));
+    }
+    rep::writePdf(doc, aoLado);
+}
+
+QString ImpressaoGeracaoPdf::publica()
+{
+    const auto motivo = m_aoLado.publica();
+    return motivo ? *motivo : QString();
 }
 
 }  // namespace generation

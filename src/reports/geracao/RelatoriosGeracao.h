@@ -6,6 +6,7 @@
 
 #include "ReportLayout.h"
 #include "Relatorios.h"
+#include "Seguranca.h"
 
 #include <QLocale>
 #include <QString>
@@ -34,8 +35,10 @@ void aplicaLegendas(rep::Report &report, const PedidoRelatorio &pedido);
 rep::Document montaRelatorio(const PedidoRelatorio &pedido, const rep::LayoutOptions &options = {});
 
 // Writes each report as <pasta>/<nome>.pdf, replacing an older file; the folder
-// is created when missing. Needs a QGuiApplication (fonts); the command line can
-// run it with the "offscreen" platform.
+// is created when missing. Each file is written beside its target while the run
+// goes on and takes its place at publica(), so a run that stops keeps the earlier
+// reports. Needs a QGuiApplication (fonts); the command line can run it with the
+// "offscreen" platform.
 class ImpressaoGeracaoPdf : public IImpressaoGeracao {
 public:
     // Amounts in the Brazilian format unless told otherwise, whatever the machine's locale.
@@ -43,12 +46,14 @@ public:
     void imprime(const PedidoRelatorio &pedido) override;
     // The folder, or the nearest folder above it that exists, must take new files.
     QString verificaDestino() const override;
-    const QStringList &arquivosGravados() const { return m_gravados; }
+    QString publica() override;
+    // The files published so far.
+    const QStringList &arquivosGravados() const { return m_aoLado.publicados(); }
 
 private:
     QString m_pasta;
     QLocale m_locale;
-    QStringList m_gravados;
+    GravacaoAoLado m_aoLado;  // what was written and never published is removed with it
 };
 
 }  // namespace generation
