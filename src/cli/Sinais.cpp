@@ -46,6 +46,7 @@ void bloqueiaAntesDoMain(int, char **, char **)
 std::mutex g_mutex;
 std::atomic<int> g_sinal{0};
 std::atomic<bool> g_gravou{false};
+std::atomic<bool> g_saiAoSinal{false};
 bool g_encerrando = false;
 int g_fd = -1;
 // The messages as bytes, for the watcher may write one from its own thread.
@@ -91,12 +92,13 @@ void vigia()
             if (s == 0) continue;
             g_sinal.compare_exchange_strong(anterior, s);
         }
-        if (anterior != 0) {
-            // A second signal while the first is being honoured: the operator
-            // insists. The earlier files are only ever replaced by a rename, so
-            // leaving now keeps them whole.
+        if (anterior != 0 || g_saiAoSinal.load()) {
+            // Nothing to unwind, or a second signal while the first is being
+            // honoured: the operator insists. The earlier files are only ever
+            // replaced by a rename, so leaving now keeps them whole.
+            const int primeiro = anterior != 0 ? anterior : s;
             escreve(g_gravou.load() ? g_depois : g_antes);
-            ::_exit(128 + anterior);
+            ::_exit(128 + primeiro);
         }
         db::interruptAll();
     }
@@ -134,6 +136,8 @@ void defineMensagens(const QString &antes, const QString &depois)
 }
 
 void gravou() { g_gravou.store(true); }
+
+void saiAoSinal() { g_saiAoSinal.store(true); }
 
 void encerra(int codigo)
 {

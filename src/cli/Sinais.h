@@ -37,6 +37,10 @@ void verifica();
 // `depois` once the command has put its new files in their place.
 void defineMensagens(const QString &antes, const QString &depois);
 
+// From now on a signal ends the process at once, with its message: for the
+// commands that write no file and use no database.
+void saiAoSinal();
+
 // The command has put its new files in their place: a signal from now on is
 // reported with the `depois` message. Before it, the command calls verifica() as
 // its last step that may still leave the earlier files.

@@ -11,8 +11,10 @@
 // 2 for a wrong option, 3 when another generation holds the installation, 4 when
 // the fiscal year cannot be generated, 5 when education expense lines of
 // subfunctions 366 to 368 lack their SIOPE field (the generation window refuses
-// both before it runs), 130 and 143 after SIGINT and SIGTERM (the previous CSV
-// file is kept), 1 otherwise.
+// both before it runs), 130 and 143 after SIGINT and SIGTERM, 1 otherwise.
+// Every command ends with 130 or 143 after SIGINT or SIGTERM, with a message
+// saying whether its earlier files were kept (they are unless the signal came after
+// the new ones took their places); see Sinais.h.
 // conferir exits with 0 (no finding), 1 (warnings only) or 2 (errors).
 #include "Conferencia.h"
 #include "GeradorBimestral.h"
@@ -229,10 +231,13 @@ void mensagensDeInterrupcao(const QString &verbo)
         cli::sinais::defineMensagens(
             QStringLiteral("Emissão do relatório interrompida: os arquivos anteriores foram mantidos sem alterações."),
             QStringLiteral("Emissão do relatório interrompida ao final: os arquivos novos já estavam gravados e completos."));
-    else if (verbo == u"conferir")
-        cli::sinais::defineMensagens(QStringLiteral("Conferência interrompida."), QStringLiteral("Conferência interrompida."));
-    else if (verbo == u"pacote")
-        cli::sinais::defineMensagens(QStringLiteral("Leitura do pacote interrompida."), QStringLiteral("Leitura do pacote interrompida."));
+    else if (verbo == u"conferir" || verbo == u"pacote") {
+        const QString texto = verbo == u"conferir" ? QStringLiteral("Conferência interrompida.")
+                                                   : QStringLiteral("Leitura do pacote interrompida.");
+        cli::sinais::defineMensagens(texto, texto);
+        // They only read files and write on standard output: nothing to put back.
+        cli::sinais::saiAoSinal();
+    }
 }
 
 int executa(int argc, char **argv)

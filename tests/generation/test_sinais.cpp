@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <iostream>
@@ -146,6 +147,7 @@ struct Rodada {
     std::chrono::microseconds atraso{0};
     bool terminouAntes = false;  // its output closed before the moment came: nothing to interrupt
     bool travou = false;
+    std::chrono::microseconds fimAposSinal{0};
     int status = 0;
     QByteArray saida;
 };
@@ -191,7 +193,9 @@ Rodada roda(std::vector<std::string> args, int sinal, std::chrono::microseconds 
     // The program closes its output only after its last look for a signal.
     r.terminouAntes = filho.saida < 0;
     if (!r.terminouAntes) ::kill(filho.pid, sinal);
-    r.travou = !filho.esperaFim(Relogio::now() + std::chrono::seconds(60));
+    const auto enviado = Relogio::now();
+    r.travou = !filho.esperaFim(enviado + std::chrono::seconds(60));
+    r.fimAposSinal = std::chrono::duration_cast<std::chrono::microseconds>(Relogio::now() - enviado);
     r.status = filho.status;
     r.saida = filho.lido;
     return r;
@@ -294,9 +298,10 @@ int rodadasDaVarredura()
     return ok && n > 0 ? n : 25;
 }
 
-// Runs the command once without a signal (its complete outputs), then `rodadas`
-// times with SIGINT or SIGTERM at a random moment of its first second, the earlier
-// files put back before each run. Prints how the runs ended.
+// Runs the command once without a signal (its complete outputs and how long it
+// takes), then `rodadas` times with SIGINT or SIGTERM at a random moment of its
+// first second (of its whole run when that is shorter), the earlier files put back
+// before each run. Prints how the runs ended.
 void varre(Comando &c, const char *titulo)
 {
     const int rodadas = rodadasDaVarredura();
@@ -304,11 +309,18 @@ void varre(Comando &c, const char *titulo)
                               ? qEnvironmentVariable("SIOPE_VARREDURA_SEMENTE").toULongLong()
                               : std::random_device{}();
     std::mt19937_64 aleatorio(semente);
-    std::uniform_int_distribution<int> atraso(0, 999'999);
     std::bernoulli_distribution termina(0.5);
 
-    const Rodada limpa = roda(c.args, SIGTERM, std::chrono::seconds(120));
-    ASSERT_TRUE(limpa.terminouAntes && WIFEXITED(limpa.status) && WEXITSTATUS(limpa.status) == 0) << limpa.saida.toStdString();
+    // Two clean runs: the first one also warms the caches; the shorter gives the span.
+    auto duracao = std::chrono::microseconds::max();
+    for (int i = 0; i < 2; ++i) {
+        const auto antes = Relogio::now();
+        const Rodada limpa = roda(c.args, SIGTERM, std::chrono::seconds(120));
+        duracao = std::min(duracao, std::chrono::duration_cast<std::chrono::microseconds>(Relogio::now() - antes));
+        ASSERT_TRUE(limpa.terminouAntes && WIFEXITED(limpa.status) && WEXITSTATUS(limpa.status) == 0)
+            << limpa.saida.toStdString();
+    }
+    std::uniform_int_distribution<long long> atraso(0, std::min<long long>(999'999, duracao.count()));
     for (Saida &s : c.saidas) {
         // Without a test of its own, a new file is complete when it is the clean run's.
         const QByteArray novo = conteudo(s.caminho);
@@ -319,6 +331,7 @@ void varre(Comando &c, const char *titulo)
 
     std::map<Desfecho, int> contagem;
     std::vector<std::string> falhas;
+    std::vector<long long> latencias;  // ms from the signal to the end, of the interrupted runs
     const auto inicio = Relogio::now();
     for (int i = 0; i < rodadas; ++i) {
         for (const Saida &s : c.saidas) grava(s.caminho, s.anterior);
@@ -326,15 +339,22 @@ void varre(Comando &c, const char *titulo)
         const Rodada r = roda(c.args, sinal, std::chrono::microseconds(atraso(aleatorio)));
         const Desfecho d = classifica(c, r);
         ++contagem[d];
+        if (d == Desfecho::InterrompidaAnterioresMantidos || d == Desfecho::InterrompidaNovosCompletos)
+            latencias.push_back(r.fimAposSinal.count() / 1000);
         if (!aceito(d))
             falhas.push_back(std::string(nome(d)) + " (sinal " + std::to_string(sinal) + " aos "
                              + std::to_string(r.atraso.count() / 1000) + " ms, status " + std::to_string(r.status)
                              + "):\n" + r.saida.toStdString());
     }
     const auto segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
-    std::cout << "Varredura de sinais, " << titulo << ": " << rodadas << " rodadas em " << segundos
-              << " s (semente " << semente << ")\n";
+    std::cout << "Varredura de sinais, " << titulo << ": " << rodadas << " rodadas em " << segundos << " s, sinal entre 0 e "
+              << std::min<long long>(1000, duracao.count() / 1000) << " ms (semente " << semente << ")\n";
     for (const auto &[d, n] : contagem) std::cout << "  " << n << "  " << nome(d) << '\n';
+    if (!latencias.empty()) {
+        std::sort(latencias.begin(), latencias.end());
+        std::cout << "  do sinal ao fim: mediana " << latencias[latencias.size() / 2] << " ms, máximo " << latencias.back()
+                  << " ms\n";
+    }
     for (const std::string &f : falhas) ADD_FAILURE() << f;
 }
 
