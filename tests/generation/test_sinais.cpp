@@ -163,9 +163,23 @@ Rodada roda(std::vector<std::string> args, int sinal, std::chrono::microseconds 
         r.travou = true;
         return r;
     }
+    // The child starts as from a shell: the two signals with their default action.
+    // This process's own handlers (the database engine's, once a test used it) must
+    // not act on a signal that comes before the exec, so they are held until the
+    // child has put the defaults back.
+    sigset_t dois, antes;
+    sigemptyset(&dois);
+    sigaddset(&dois, SIGINT);
+    sigaddset(&dois, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &dois, &antes);
     Filho filho;
     filho.pid = ::fork();
     if (filho.pid == 0) {
+        struct sigaction padrao {};
+        padrao.sa_handler = SIG_DFL;
+        ::sigaction(SIGINT, &padrao, nullptr);
+        ::sigaction(SIGTERM, &padrao, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &antes, nullptr);
         const int nulo = ::open("/dev/null", O_RDONLY);
         if (nulo < 0) ::_exit(126);
         ::dup2(nulo, STDIN_FILENO);
@@ -175,6 +189,7 @@ Rodada roda(std::vector<std::string> args, int sinal, std::chrono::microseconds 
         ::_exit(127);
     }
     const auto inicio = Relogio::now();
+    ::pthread_sigmask(SIG_SETMASK, &antes, nullptr);
     ::close(tubo[1]);
     filho.saida = tubo[0];
     ::fcntl(filho.saida, F_SETFL, ::fcntl(filho.saida, F_GETFL) | O_NONBLOCK);
