@@ -3,6 +3,7 @@
 #include "Comparativos.h"
 
 #include "InterfaceTerminal.h"
+#include "Sinais.h"
 
 #include "Exportacao.h"
 #include "Passos.h"
@@ -118,9 +119,13 @@ int grava(const rep::Document &doc, const Agrupamento &a, Saidas &s, CabecalhoPl
     pdf.title = cp.titulo;
     cp.autor = pdf.author;
     if (s.pdf) rep::writePdf(doc, *s.pdf, pdf);
+    sinais::verifica();
     if (s.xlsx) exportaXlsx(a, cp, *s.xlsx);
     if (s.csv) exportaCsv(a, *s.csv);
+    // The last moment a signal leaves the earlier files as they were.
+    sinais::verifica();
     s.lote.confirma();
+    sinais::gravou();
     auto caminho = [](const output::Arquivo *f) { return QFileInfo(f->destino()).absoluteFilePath(); };
     if (s.pdf) erro() << "Relatório gravado em " << caminho(s.pdf) << " (" << doc.pageCount() << " páginas)\n";
     if (s.xlsx) erro() << "Planilha gravada em " << caminho(s.xlsx) << '\n';
@@ -136,6 +141,8 @@ int executa(const std::function<int()> &corpo)
     } catch (const shell::InstalacaoEmUso &) {
         return 3;  // the message has been shown
     } catch (...) {
+        // Stopped by a signal (a cut statement, a check): the end of the process says so.
+        if (sinais::recebido() != 0) return 1;
         const auto saida = shell::paraLinhaComando(shell::traduzErro(shell::classificaErro(std::current_exception())));
         if (!saida.texto.isEmpty()) falha(saida.texto);
         return 1;
@@ -184,8 +191,10 @@ int comSessao(const QCommandLineParser &p, const std::function<int(shell::Tdm &,
         shell::Configuracao cfg(shell::Ambiente::doProcesso(sessao.instalacao));
         Saidas saidas;
         preparaSaidas(p, cfg, saidas);
+        sinais::verifica();
         shell::Tdm dm(cfg, ui);
         dm.defineUsuario(sessao.usuario, sessao.codigo);
+        sinais::verifica();
         return corpo(dm, saidas);
     });
 }
@@ -195,11 +204,13 @@ template <class Plano>
 int rodaEGrava(shell::Tdm &dm, const Plano &plano, Saidas &s)
 {
     ResultadoDe<Plano> res;
+    sinais::verifica();
     comparativos::executa(dm.Conexao.abre(), plano, res);
     // A report without a row is a filter that matched nothing (a budget line always
     // gives a row, postings or not): say so instead of writing pages of nothing.
     if (res.query2.rowCount() == 0) return falha(kMsgSemRegistros, kSaidaSemRegistros);
     const Cabecalho c = cabecalho(dm.Conexao.abre(), plano, dm.cfg.RetornaCaminho(QStringLiteral("D")));
+    sinais::verifica();
     const rep::Document doc = monta(plano, res, c);
     return grava(doc, agrupamento(plano, res.query2), s, cabecalhoPlanilha(plano, c));
 }

@@ -1,6 +1,6 @@
 #include "InterfaceTerminal.h"
 
-#include "Seguranca.h"
+#include "Sinais.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -67,7 +67,7 @@ QString leLinhaTerminal()
 {
     QByteArray linha;
     for (;;) {
-        if (const int s = generation::sinais::recebido()) throw generation::GeracaoInterrompida(s);
+        sinais::verifica();
         pollfd f{STDIN_FILENO, POLLIN, 0};
         if (::poll(&f, 1, 200) <= 0) continue;
         char c;
@@ -96,6 +96,13 @@ InterfaceTerminal::InterfaceTerminal(Resposta ofertas) : m_ofertas(ofertas) {}
 shell::Botao InterfaceTerminal::mensagem(const QString &texto, const QString &titulo, shell::Icone icone,
                                          shell::Botoes botoes, shell::Botao padrao)
 {
+    // After a signal the run only unwinds: what it would still say comes from the
+    // cut statements (a database "not found", a lost connection) and is not true.
+    // The end says that the run was interrupted.
+    if (sinais::recebido() != 0) {
+        if (botoes & shell::Botao::Sim) return shell::Botao::Nao;
+        return padrao == shell::Botao::Nenhum ? shell::Botao::Ok : padrao;
+    }
     QTextStream &e = erro();
     e << '\n' << rotulo(icone) << (titulo.isEmpty() ? QString() : QStringLiteral(" - ") + titulo) << ": "
       << umaLinha(texto) << '\n';

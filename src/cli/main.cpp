@@ -11,8 +11,10 @@
 // 2 for a wrong option, 3 when another generation holds the installation, 4 when
 // the fiscal year cannot be generated, 5 when education expense lines of
 // subfunctions 366 to 368 lack their SIOPE field (the generation window refuses
-// both before it runs), 130 and 143 after SIGINT and SIGTERM (the previous CSV
-// file is kept), 1 otherwise.
+// both before it runs), 130 and 143 after SIGINT and SIGTERM, 1 otherwise.
+// Every command ends with 130 or 143 after SIGINT or SIGTERM, with a message
+// saying whether its earlier files were kept (they are unless the signal came after
+// the new ones took their places); see Sinais.h.
 // conferir exits with 0 (no finding), 1 (warnings only) or 2 (errors).
 // despesa and receita exit with 0, 2 for a wrong option, 3 when another program holds
 // the installation's database, 6 when no row matches the filters ("Nenhum registro
@@ -25,6 +27,7 @@
 #include "RelatoriosGeracao.h"
 #include "InterfaceTerminal.h"
 #include "Comparativos.h"
+#include "Sinais.h"
 
 #include "Database.h"
 #include "ErrorHandler.h"
@@ -44,14 +47,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -61,6 +56,8 @@ constexpr int kSaida366 = 5;        // lines of subfunctions 366 to 368 without 
 
 int falha(const QString &texto, int codigo = 1)
 {
+    // After a signal only the end speaks: it says that the command was interrupted.
+    if (cli::sinais::recebido() != 0) return codigo;
     cli::erro() << texto << '\n';
     cli::erro().flush();
     return codigo;
@@ -119,57 +116,10 @@ int gerar(QGuiApplication &app, const QStringList &args)
     cli::InterfaceTerminal ui(ofertas);
     try {
         shell::Configuracao cfg(shell::Ambiente::doProcesso(sessao.instalacao));
+        cli::sinais::verifica();
         shell::Tdm dm(cfg, ui);
         dm.defineUsuario(sessao.usuario, sessao.codigo);
-        // The database engine has installed its own SIGINT/SIGTERM handlers by now;
-        // ours replace them. A watcher cancels the statement running when one comes.
-        generation::sinais::instala();
-        shell::ConexaoBanco::defineAposConectar(&generation::sinais::instala);
-        std::atomic<bool> fim{false};
-        // The end of the run wakes the watcher through a pipe of its own, so that the
-        // process never waits out a poll before it exits.
-        int acorda[2] = {-1, -1};
-        if (::pipe(acorda) == 0)
-            for (const int fd : acorda) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        std::thread vigia([&] {
-            pollfd f[2] = {{generation::sinais::descritor(), POLLIN, 0}, {acorda[0], POLLIN, 0}};
-            while (!fim.load()) {
-                const int n = ::poll(f, acorda[0] >= 0 ? 2 : 1, 200);
-                if ((n > 0 && f[0].revents != 0) || generation::sinais::recebido() != 0) {
-                    dm.Conexao.cancela();
-                    dm.ConexaoSeg.cancela();
-                    return;
-                }
-            }
-        });
-        bool concluida = false;  // the new CSV is in place: no "kept" message after a late signal
-        struct Encerra {
-            std::atomic<bool> &fim;
-            std::thread &t;
-            const bool &concluida;
-            int *acorda;
-            ~Encerra()
-            {
-                fim = true;
-                if (acorda[1] >= 0) {
-                    const char c = 1;
-                    [[maybe_unused]] const ssize_t n = ::write(acorda[1], &c, 1);
-                }
-                t.join();
-                for (int i = 0; i < 2; ++i)
-                    if (acorda[i] >= 0) ::close(acorda[i]);
-                // After a signal the run has already put every file back; the process
-                // ends here, without detaching, because closing a connection whose
-                // operation was cancelled can spin inside the engine. The engine
-                // rolls the open transactions back, as after any lost client.
-                if (const int s = generation::sinais::recebido()) {
-                    if (!concluida)
-                        falha(QStringLiteral("Geração interrompida: o arquivo anterior foi mantido sem alterações."));
-                    std::fflush(nullptr);
-                    std::_Exit(128 + s);
-                }
-            }
-        } encerra{fim, vigia, concluida, acorda};
+        cli::sinais::verifica();
 
         cli::TelaTerminal tela;
         tela.bimestre = b - 1;
@@ -194,24 +144,24 @@ int gerar(QGuiApplication &app, const QStringList &args)
             return falha(recusa->texto, recusa->foco == generation::parametros::FocoTela::Referencia ? kSaidaExercicio : 2);
         }
         if (p.isSet(QStringLiteral("separador-decimal"))) gerador.defineSeparadorDecimal(separador);
-        gerador.defineInterrupcao(&generation::sinais::marca());
+        gerador.defineInterrupcao(&cli::sinais::marca());
         generation::ImpressaoGeracaoPdf pdf(p.value(QStringLiteral("relatorios")));
         if (relatorios) gerador.defineImpressao(&pdf);
         const bool ok = gerador.GERA_ARQUIVO(tela);
-        concluida = ok;
+        // The run's last check of a signal comes before it replaces the files: when
+        // it succeeded, a signal from then on finds the new files in place.
+        if (ok) cli::sinais::gravou();
         // The reports are put in place with the CSV, or not at all.
         if (ok)
             for (const QString &f : pdf.arquivosGravados()) cli::erro() << "Relatório: " << f << '\n';
-        if (const int s = generation::sinais::recebido()) return 128 + s;
         if (gerador.recusadaPorOutraGeracao()) return 3;
         return ok ? 0 : 1;
     } catch (const shell::InstalacaoEmUso &) {
         return 3;  // the message has been shown
-    } catch (const generation::GeracaoInterrompida &e) {
-        return falha(QStringLiteral("Geração interrompida: o arquivo anterior foi mantido sem alterações."), 128 + e.sinal());
     } catch (...) {
-        if (const int s = generation::sinais::recebido())
-            return falha(QStringLiteral("Geração interrompida: o arquivo anterior foi mantido sem alterações."), 128 + s);
+        // A run stopped by a signal fails with the cut statement's error or at its
+        // next check; the end of the process says that it was interrupted.
+        if (cli::sinais::recebido() != 0) return 1;
         // The same Portuguese texts the desktop program shows for the error.
         const auto saida = shell::paraLinhaComando(shell::traduzErro(shell::classificaErro(std::current_exception())));
         if (!saida.texto.isEmpty()) falha(saida.texto);
@@ -353,14 +303,33 @@ int conferir(const QStringList &args)
     return r.situacao();
 }
 
-}  // namespace
+// The messages of an interrupted command: before and after it put its new files in place.
+void mensagensDeInterrupcao(const QString &verbo)
+{
+    if (verbo == u"gerar")
+        cli::sinais::defineMensagens(QStringLiteral("Geração interrompida: o arquivo anterior foi mantido sem alterações."),
+                                     QStringLiteral("Geração interrompida ao final: o arquivo novo já estava gravado e completo."));
+    else if (verbo == u"despesa" || verbo == u"receita")
+        cli::sinais::defineMensagens(
+            QStringLiteral("Emissão do relatório interrompida: os arquivos anteriores foram mantidos sem alterações."),
+            QStringLiteral("Emissão do relatório interrompida ao final: os arquivos novos já estavam gravados e completos."));
+    else if (verbo == u"conferir" || verbo == u"pacote") {
+        const QString texto = verbo == u"conferir" ? QStringLiteral("Conferência interrompida.")
+                                                   : QStringLiteral("Leitura do pacote interrompida.");
+        cli::sinais::defineMensagens(texto, texto);
+        // They only read files and write on standard output: nothing to put back.
+        cli::sinais::saiAoSinal();
+    }
+}
 
-int main(int argc, char **argv)
+int executa(int argc, char **argv)
 {
     // Reports are painted with Qt's fonts: without a display, off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString primeiro = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    mensagensDeInterrupcao(primeiro);
     // Created first: it adopts the user's locale, which the client needs for paths.
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("siope-cli"));
@@ -380,7 +349,17 @@ int main(int argc, char **argv)
         if (verbo == u"despesa") return cli::comparativoDespesa(args);
         if (verbo == u"receita") return cli::comparativoReceita(args);
     } catch (const shell::Erro &e) {
+        if (cli::sinais::recebido() != 0) return 1;
         return falha(e.texto(), 2);
     }
     return falha(QStringLiteral("uso: siope-cli gerar|pacote|conferir|despesa|receita ... (--help depois do verbo para as opções)"), 2);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // First: from here on a signal is recorded, and it decides the exit status.
+    cli::sinais::inicia();
+    cli::sinais::encerra(executa(argc, argv));
 }

@@ -148,6 +148,8 @@ bool Error::isConnectionLost() const
     }
 }
 
+bool Error::isInterrupted() const { return m_gdsCode == isc_cancelled; }
+
 // ---------------------------------------------------------------------------
 // Parameters
 
@@ -246,6 +248,34 @@ struct Connection::Impl {
 
 namespace {
 
+// The open connections, for interruptAll(); `g_shutDown` once shutdownClient() ran.
+std::mutex g_registryMutex;
+std::vector<Connection::Impl *> g_registry;
+std::atomic<bool> g_interrupted{false};
+bool g_shutDown = false;
+
+void registerOpen(Connection::Impl *c)
+{
+    const std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_registry.push_back(c);
+}
+
+void unregisterOpen(Connection::Impl *c)
+{
+    const std::lock_guard<std::mutex> lock(g_registryMutex);
+    std::erase(g_registry, c);
+}
+
+[[noreturn]] void throwInterrupted()
+{
+    throw Error({QStringLiteral("A operação foi interrompida.")}, -901, isc_cancelled);
+}
+
+void checkInterrupted()
+{
+    if (g_interrupted.load()) throwInterrupted();
+}
+
 std::vector<unsigned char> buildDpb(const ConnectParams &p, bool create, int pageSize)
 {
     Status st;
@@ -285,6 +315,7 @@ Connection::~Connection() { close(); }
 void Connection::open(const ConnectParams &params)
 {
     close();
+    checkInterrupted();
     d->params = params;
     d->cs = charsetId(params.charset);
     const auto dpb = buildDpb(params, false, 0);
@@ -293,10 +324,18 @@ void Connection::open(const ConnectParams &params)
                                                 unsigned(dpb.size()), dpb.data());
     st.check();
     d->att = a;
+    registerOpen(d.get());
+    // An attach cannot be cancelled: an interruption that came while it ran is
+    // honoured here (interruptAll() sets its flag before it looks at the registry).
+    if (g_interrupted.load()) {
+        close();
+        throwInterrupted();
+    }
 }
 
 void Connection::close() noexcept
 {
+    unregisterOpen(d.get());
     IAttachment *a = nullptr;
     {
         const std::lock_guard<std::mutex> lock(d->cancelGuard);
@@ -334,8 +373,42 @@ qint64 Connection::execute(const QString &sql, const QList<QPair<QString, Value>
     return n;
 }
 
+void interruptAll()
+{
+    g_interrupted.store(true);
+    const std::lock_guard<std::mutex> lock(g_registryMutex);
+    if (g_shutDown) return;
+    for (Connection::Impl *c : g_registry) {
+        const std::lock_guard<std::mutex> guard(c->cancelGuard);
+        if (IAttachment *a = c->att.load()) {
+            Status st;
+            a->cancelOperation(&st, fb_cancel_raise);
+        }
+    }
+}
+
+bool interrupted() { return g_interrupted.load(); }
+
+bool shutdownClient(unsigned timeoutMs)
+{
+    {
+        // No cancel reaches an attachment while the engine takes it away; the
+        // connections still open are cut by the shutdown itself.
+        const std::lock_guard<std::mutex> lock(g_registryMutex);
+        if (g_shutDown) return true;
+        g_shutDown = true;
+        for (Connection::Impl *c : g_registry) {
+            const std::lock_guard<std::mutex> guard(c->cancelGuard);
+            c->att.store(nullptr);
+        }
+        g_registry.clear();
+    }
+    return fb_shutdown(timeoutMs, fb_shutrsn_app_stopped) == 0;
+}
+
 void Connection::createDatabase(const ConnectParams &params, int pageSize)
 {
+    checkInterrupted();
     const auto dpb = buildDpb(params, true, pageSize);
     Status st;
     IAttachment *a = provider()->createDatabase(&st, params.database.toUtf8().constData(),
@@ -358,6 +431,7 @@ struct Transaction::Impl {
 Transaction::Transaction(Connection &conn, const TransactionOptions &o)
     : m_conn(conn), d(std::make_unique<Impl>())
 {
+    checkInterrupted();
     Status st;
     IXpbBuilder *b = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     st.check();
@@ -392,6 +466,7 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!d->tra) throw Error({QStringLiteral("A transação não está ativa.")});
+    checkInterrupted();
     Status st;
     d->tra->commit(&st);
     st.check();
@@ -401,6 +476,7 @@ void Transaction::commit()
 void Transaction::commitRetaining()
 {
     if (!d->tra) throw Error({QStringLiteral("A transação não está ativa.")});
+    checkInterrupted();
     Status st;
     d->tra->commitRetaining(&st);
     st.check();
@@ -640,6 +716,7 @@ struct Query::Impl {
 
 Query::Query(Transaction &tr, const QString &sql) : d(std::make_unique<Impl>(tr))
 {
+    checkInterrupted();
     d->parsed = parseNamedParameters(sql);
     d->connCs = tr.connection().impl()->cs;
     Status st;
@@ -709,6 +786,7 @@ void Query::bindAll(const QList<QPair<QString, Value>> &params)
 
 void Query::execute()
 {
+    checkInterrupted();
     d->closeCursor();
     d->pendingSingleton = false;
     Status st;
@@ -837,6 +915,7 @@ void Query::execute()
 
 bool Query::next()
 {
+    checkInterrupted();
     if (d->pendingSingleton) {
         d->pendingSingleton = false;
         d->rowFetched();

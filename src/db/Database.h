@@ -28,6 +28,8 @@ public:
     qint64 gdsCode() const { return m_gdsCode; }
     // The attachment is gone (server down, network cut, database shut down).
     bool isConnectionLost() const;
+    // The call was cancelled: by interruptAll() or by a cancel of its connection.
+    bool isInterrupted() const;
 
 private:
     QStringList m_lines;
@@ -53,6 +55,21 @@ struct ConnectParams {
 // The embedded engine keeps its lock files in a shared directory; tests and
 // private installations give it one of their own. Takes effect before the first attach.
 void setLockDirectory(const QString &dir);
+
+// The process is being stopped (an operator's signal): the statements running on
+// every open connection are cancelled, and from now on every call that would reach
+// the server (attach, transaction, prepare, execute, fetch, commit) fails at once
+// with an Error whose isInterrupted() is true. Rollback and close still work, so
+// the callers unwind as after any error. Callable from any thread, more than once.
+void interruptAll();
+bool interrupted();
+
+// Ends the client and the embedded engine: the open attachments are cut and the
+// engine's threads stop, waiting at most `timeoutMs`. For the very end of a
+// process that then leaves with _exit: the engine's own clean-up inside exit()
+// unloads its libraries while its threads may still run. No database call works
+// afterwards. True when the engine stopped in time.
+bool shutdownClient(unsigned timeoutMs);
 
 struct TransactionOptions {
     enum class Isolation { ReadCommitted, Snapshot };

@@ -901,6 +901,7 @@ struct TdmGeradorBimestral::Impl {
 
         // Every entry is checked before anything is written, SIOPEZELT.INI included.
         if (!verificaEntradas()) return false;
+        verificaInterrupcao();
 
         // The entries are remembered also when a later check stops the run.
         shell::gravaIni(pastaDados + QStringLiteral("SIOPEZELT.INI"), QStringLiteral("SIOPE"), QStringLiteral("EMPRESA"),

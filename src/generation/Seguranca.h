@@ -5,6 +5,7 @@
 // of values written into the CSV, the texts of system errors, and the interruption
 // of a run by a signal.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -64,9 +65,10 @@ private:
     int m_sinal;
 };
 
-// The process's SIGINT/SIGTERM handling, installed after the database engine has
-// installed its own: the handler records the signal and wakes `descritor()`, which
-// the program watches (a thread or an event-loop notifier).
+// The desktop program's SIGINT/SIGTERM handling, installed after the database
+// engine has installed its own: the handler records the signal and wakes
+// `descritor()`, which the program's event loop watches. (siope-cli blocks the two
+// signals in every thread instead and takes them from a watcher of its own.)
 namespace sinais {
 void instala();
 int recebido();  // 0 until a signal arrived, then its number

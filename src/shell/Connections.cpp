@@ -103,10 +103,14 @@ bool abreBanco(const Configuracao &cfg, const QString &arquivo, const QString &t
         c.close();
         return true;
     } catch (const db::Error &e) {
+        // An interrupted program has not found a missing database: the interruption
+        // goes on up instead of the message of a database that did not open.
+        if (e.isInterrupted() || db::interrupted()) throw;
         if (motivo) *motivo = motivoFalhaConexao(e);
         if (emUso) *emUso = bancoEmUso(e);
         return false;
     } catch (...) {
+        if (db::interrupted()) throw;
         return false;
     }
 }

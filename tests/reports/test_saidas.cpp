@@ -97,7 +97,7 @@ comparativos::Agrupamento agrupamento()
 {
     comparativos::Agrupamento a;
     a.campos = {QStringLiteral("ORCADO"), QStringLiteral("REALIZADO")};
-    for (int i = 0; i < 20; ++i) a.linhas.push_back({0, QStringLiteral("Função"), QString::number(i), QStringLiteral("Educação %1").arg(i), {1.5 * i, 2.0 * i}});
+    for (int i = 0; i < 20; ++i) a.linhas.push_back({0, 1, QStringLiteral("Função"), QString::number(i), QStringLiteral("Educação %1").arg(i), {1.5 * i, 2.0 * i}});
     a.total = {285, 380};
     return a;
 }
