@@ -511,6 +511,10 @@ TEST(ReportLayout, NamedSourcesBindItemsAndIterateBands)
     EXPECT_EQ(set.sourceNames(), (QStringList{"Assin", "Cab"}));
 
     rep::Report r = twoLevelReport();
+    // The page number with a number format, as the comparative reports print it.
+    rep::Item &pag = r.pageHeader.add(ItemKind::SystemVar, QStringLiteral("numPag"), 0, 5, 30, 4);
+    pag.text = QStringLiteral("pag %1");
+    pag.displayFormat = QStringLiteral("00");
     rep::Item &tit = r.pageHeader.addField(QStringLiteral("tit"), QStringLiteral("TITULO"), 100, 0, 90, 5);
     tit.source = QStringLiteral("cab");  // any case
     r.summary.visible = true;
@@ -532,6 +536,7 @@ TEST(ReportLayout, NamedSourcesBindItemsAndIterateBands)
     expectWellFormed(doc);
     EXPECT_EQ(textOf(*bandsNamed(doc, QStringLiteral("PageHeader"))[0].band, QStringLiteral("tit")), QStringLiteral("Título do cabeçalho"));
     EXPECT_EQ(textOf(*bandsNamed(doc, QStringLiteral("PageFooter"))[0].band, QStringLiteral("prim")), QStringLiteral("Ana"));
+    EXPECT_EQ(textOf(*bandsNamed(doc, QStringLiteral("PageHeader"))[0].band, QStringLiteral("numPag")), QStringLiteral("pag 01"));
     const auto sum = bandsNamed(doc, QStringLiteral("Summary"));
     ASSERT_EQ(sum.size(), 3u);
     const struct { const char *nome, *cpf; bool linha; } esperado[] = {{"Ana", "111", true}, {"Bia", nullptr, false}, {"Caio", nullptr, true}};

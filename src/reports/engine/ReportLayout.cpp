@@ -420,14 +420,18 @@ private:
 
     QString systemText(const Item &it, int pageNumber, int pageCount) const
     {
-        const QString count = pageCount > 0 ? QString::number(pageCount) : QString();
+        // Page numbers take a number format ("00": "pag 01"); none: the plain number.
+        const auto numero = [&](int n) {
+            return it.displayFormat.isEmpty() ? QString::number(n) : formatNumber(n, it.displayFormat, m_options.locale);
+        };
+        const QString count = pageCount > 0 ? numero(pageCount) : QString();
         switch (it.systemVar) {
         case SystemVar::PageNumber:
-            return it.text.isEmpty() ? QString::number(pageNumber) : QString(it.text).arg(pageNumber);
+            return it.text.isEmpty() ? numero(pageNumber) : QString(it.text).arg(numero(pageNumber));
         case SystemVar::PageCount:
             return it.text.isEmpty() ? count : QString(it.text).arg(count);
         case SystemVar::PageOfPages:
-            return QString(it.text.isEmpty() ? QStringLiteral("Página %1 de %2") : it.text).arg(pageNumber).arg(count);
+            return QString(it.text.isEmpty() ? QStringLiteral("Página %1 de %2") : it.text).arg(numero(pageNumber), count);
         case SystemVar::Date:
             return m_options.now.date().toString(it.displayFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy")
                                                                              : it.displayFormat);

@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QThread>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace reports::ui {
@@ -150,6 +151,8 @@ TfrmLogImp::~TfrmLogImp() { grid->setModel(nullptr); }
 void TfrmLogImp::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // Centred on the screen, not on the report window that opens it.
+    if (QScreen *tela = screen()) move(tela->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     Localizar();
 }
 
@@ -268,7 +271,7 @@ QWidget *JanelaComparativo::criaEscopo(QWidget *pai)
     return g;
 }
 
-QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
+QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai, bool receita)
 {
     auto *w = new QWidget(pai);
     auto *g = new QGridLayout(w);
@@ -285,13 +288,13 @@ QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
     g->addWidget(EdFonteSTN, 0, 1);
     btnFonteSTN = botao(QStringLiteral("Consulta Tabela de Fonte de Recurso STN"));
     g->addWidget(btnFonteSTN, 0, 2);
-    g->addWidget(new QLabel(QStringLiteral("FonId."), w), 0, 3);
+    g->addWidget(new QLabel(receita ? QStringLiteral("FonIduso") : QStringLiteral("FonId."), w), 0, 3);
     Edinduso = edit(w, QStringLiteral("Edinduso"), {}, 2);
     soDigitos(Edinduso);
     g->addWidget(Edinduso, 0, 4);
     btnInduso = botao(QStringLiteral("Consulta tabela de Identificador de Uso"));
     g->addWidget(btnInduso, 0, 5);
-    g->addWidget(new QLabel(QStringLiteral("FonGr."), w), 0, 6);
+    g->addWidget(new QLabel(receita ? QStringLiteral("FonGrupo") : QStringLiteral("FonGr."), w), 0, 6);
     edfongrupo = edit(w, QStringLiteral("edfongrupo"), {}, 3);
     g->addWidget(edfongrupo, 0, 7);
     btnFonGrupo = botao(QStringLiteral("Consulta tabela de Grupo de Fonte"));
@@ -315,7 +318,8 @@ QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
     btnVinculo->setFixedWidth(28);
     vl->addWidget(btnVinculo);
     g->addWidget(vin, 1, 0, 1, 9);
-    auto *fc = new QGroupBox(QStringLiteral("FonCodigo"), w);
+    auto *fc = new QGroupBox(receita ? QStringLiteral("FonCondigo") : QStringLiteral("FonCodigo"), w);
+    fc->setObjectName(QStringLiteral("grpFonCodigo"));
     auto *fl = new QVBoxLayout(fc);
     ckFonCodigo = new QListWidget(fc);
     ckFonCodigo->setObjectName(QStringLiteral("ckFonCodigo"));
@@ -886,7 +890,6 @@ void TfrmconsolidacaoDespesaCat1::LayoutClick()
 TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, int nivelReceita, ILayoutStore *store, QWidget *parent)
     : JanelaComparativo(dm, kFormularioReceita, store, parent), relatorio2(layoutReceita()), NIVEL_RECEITA(nivelReceita)
 {
-    setWindowTitle(QStringLiteral("Comparativo da Receita Prevista/Arrecadada"));
     auto *raiz = new QVBoxLayout(this);
     criaTitulo(raiz, QStringLiteral("   COMPARATIVO DA RECEITA PREVISTA/ARRECADADA"));
     auto *corpo = new QHBoxLayout;
@@ -901,7 +904,7 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
     soDigitos(EdCategoria);
     cl->addWidget(EdCategoria);
     esq->addWidget(cg);
-    esq->addWidget(criaFiltrosFonte(this));
+    esq->addWidget(criaFiltrosFonte(this, true));
     soDigitos(edfongrupo);
     soDigitos(edVingrupo);
     soDigitos(edVinCodigo);

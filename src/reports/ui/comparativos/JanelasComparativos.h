@@ -105,7 +105,8 @@ protected:
     shell::CheckList itens(QListWidget *l) const;
     QStringList marcados(QListWidget *l) const;
     bool eventFilter(QObject *o, QEvent *e) override;
-    QWidget *criaFiltrosFonte(QWidget *pai);
+    // receita: the revenue window's labels ("FonIduso", "FonGrupo", "FonCondigo").
+    QWidget *criaFiltrosFonte(QWidget *pai, bool receita = false);
     QWidget *criaEscopo(QWidget *pai);
     QWidget *criaPeriodo(QWidget *pai);
     // The parts both windows lay out alike: the bold title, "Título para o
