@@ -787,6 +787,39 @@ TEST(ComparativosDemo, ReceitaAvisaGrupoVazioAntesDasOutrasRecusas)
     }
 }
 
+// "&Layout" before a first print: the designer gets the result's fields from the
+// prepared statements (the same a run loads) and the three named sources, and the
+// built-in layouts lay out over them.
+TEST(ComparativosDemo, CamposDoResultadoAntesDaPrimeiraImpressao)
+{
+    Demo d;
+    Execucao e;
+    roda(d, despesaAno({QStringLiteral("Ficha")}), e);
+    ASSERT_FALSE(e.recusa);
+    QStringList carregados;
+    for (const mem::FieldDef &f : e.r.query2.fields()) carregados << f.name;
+    const QStringList despesa = camposDespesa(d.dm->Conexao.abre());
+    EXPECT_EQ(despesa, carregados);
+    const QStringList receita = camposReceita(d.dm->Conexao.abre());
+    for (const char *n : {"FICHA", "EMPRESA", "FONRONOME", "SALDO", "NOMEFONTE_STN", "LOGO"})
+        EXPECT_TRUE(receita.contains(QString::fromLatin1(n))) << n;
+
+    const FontesDoGerenciador f(nullptr, receita, nullptr, nullptr);
+    EXPECT_EQ(f.fontes().rowCount(), 0);
+    EXPECT_EQ(f.fontes().fieldNames(), receita);
+    EXPECT_EQ(f.fontes().sourceNames(), (QStringList{kFonteCabecalho, kFonteAssinatura, kFonteCargos}));
+    const struct { QString fonte; const char *campo; } esperados[] = {
+        {kFonteCabecalho, "NOME_ENTIDADE"}, {kFonteCabecalho, "OFICIAIS"}, {kFonteAssinatura, "FAZ_ESQUERDA"},
+        {kFonteAssinatura, "TEXTO_CPF_DIREITA"}, {kFonteCargos, "NOME_CONTADOR"}, {kFonteCargos, "CARGO_TESOUREIRO"}};
+    for (const auto &c : esperados) {
+        ASSERT_NE(f.fontes().source(c.fonte), nullptr);
+        EXPECT_TRUE(f.fontes().source(c.fonte)->fieldNames().contains(QString::fromLatin1(c.campo))) << c.campo;
+    }
+    EXPECT_NO_THROW(rep::layoutReport(layoutReceita(), &f.fontes()));
+    const FontesDoGerenciador fd(nullptr, despesa, nullptr, nullptr);
+    EXPECT_NO_THROW(rep::layoutReport(layoutDespesa(), &fd.fontes()));
+}
+
 TEST(ComparativosDemo, AssinaturasPorPeriodoLocalValorEntidadeECliente)
 {
     Demo d;

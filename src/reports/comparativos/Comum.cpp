@@ -171,6 +171,33 @@ FontesComparativo::FontesComparativo(const mem::Table &linhas, const Cabecalho &
     }
 }
 
+QStringList camposDoResultado(db::Connection &conn, const QString &sql, const std::vector<mem::FieldDef> &extras)
+{
+    db::Transaction tr(conn, db::TransactionOptions::report());
+    const db::Query q(tr, sql);  // prepared only
+    QStringList nomes;
+    for (int i = 0; i < q.columnCount(); ++i) nomes << q.column(i).name;
+    for (const mem::FieldDef &f : extras) nomes << f.name;
+    return nomes;
+}
+
+FontesDoGerenciador::FontesDoGerenciador(const mem::Table *linhas, const QStringList &campos, const Cabecalho *c,
+                                         const mem::Table *cargos)
+    : m_campos(campos), m_cabecalho(c ? *c : Cabecalho{}), m_fonteCabecalho(fonteCabecalho(m_cabecalho))
+{
+    if (linhas) m_linhas.emplace(*linhas);
+    m_set = rep::SourceSet(linhas ? static_cast<const rep::DataSource *>(&*m_linhas) : &m_campos);
+    m_set.add(kFonteCabecalho, &m_fonteCabecalho);
+    m_set.add(kFonteAssinatura, &m_cabecalho.assinaturas);
+    if (!cargos) {
+        Assinaturas::defineCdsCargos(m_cargosVazio);
+        m_cargosVazio.open();
+        cargos = &m_cargosVazio;
+    }
+    m_cargos.emplace(*cargos);
+    m_set.add(kFonteCargos, &*m_cargos);
+}
+
 void aplicaCabecalho(rep::Report &r, const Cabecalho &c, const QString &rotuloGrupo)
 {
     // Only the items of layouts made before the sources: no binding, no condition.

@@ -115,6 +115,30 @@ private:
 // signature row of the entity (assinatura: the entity text or "0").
 Cabecalho leCabecalho(db::Connection &conn, int entidadeCabecalho, const QString &assinatura, const QString &pastaDados);
 
+// The names of a result set's columns (the statement is prepared, not run) and of
+// the fields added after them: the designer's field list before a first print.
+QStringList camposDoResultado(db::Connection &conn, const QString &sql, const std::vector<mem::FieldDef> &extras);
+
+// What the layout manager and its designer show a layout with: the last print's
+// rows (or, before one, only the result's field names) and the three named
+// sources, from the last print's header (or empty ones).
+class FontesDoGerenciador {
+public:
+    FontesDoGerenciador(const mem::Table *linhas, const QStringList &campos, const Cabecalho *c, const mem::Table *cargos);
+    FontesDoGerenciador(const FontesDoGerenciador &) = delete;
+    FontesDoGerenciador &operator=(const FontesDoGerenciador &) = delete;
+    const rep::DataSource &fontes() const { return m_set; }
+
+private:
+    std::optional<rep::TableSource> m_linhas;
+    rep::ValuesSource m_campos;
+    Cabecalho m_cabecalho;
+    rep::ValuesSource m_fonteCabecalho;
+    mem::Table m_cargosVazio;
+    std::optional<rep::TableSource> m_cargos;
+    rep::SourceSet m_set;
+};
+
 // Layouts stored before the named sources reach the header texts and the first
 // signature row through items with fixed names ("TIT", "NOME_ESQUERDA"...): this
 // fills those that are bound to no source and have no print condition. Items

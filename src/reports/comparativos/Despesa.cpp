@@ -356,6 +356,28 @@ QString quemImprime(db::Connection &conn, const db::Error &e)
 
 }  // namespace
 
+namespace {
+
+// The fields worked out or looked up after the statement's columns.
+std::vector<mem::FieldDef> extrasDespesa()
+{
+    auto flt = [](const char *n) { return mem::FieldDef::of(QString::fromLatin1(n), mem::FieldType::Float8); };
+    return {flt("DOTACATUAL"), flt("APAGAR"), flt("SALDO"), flt("PERC_EMPATUAL_DOTAC"), flt("ALTERACAOMAISMES"),
+            flt("ALTERACAOMENOSMES"), flt("SALDOALTERACAOMES"), mem::FieldDef::text(QStringLiteral("MODALIDADENOME"), 60),
+            mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250), mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255),
+            mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250),
+            mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
+}
+
+}  // namespace
+
+QStringList camposDespesa(db::Connection &conn)
+{
+    const QString sql = textos::kSelectDespesa + QStringLiteral("FROM despesa_nivel(:DTI, :DTF) A ") +
+                        textos::kJuncoesDespesa.join(QString()) + QStringLiteral(" GROUP BY ") + textos::kAgrupamentoDespesa.join(QString());
+    return camposDoResultado(conn, sql, extrasDespesa());
+}
+
 void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespesa &r, const std::function<void()> &aposMarcar)
 {
     QElapsedTimer tempo;
@@ -405,13 +427,7 @@ void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespes
         if (q.next()) logo = q.value(QStringLiteral("LOGO")).toBytes();
     }
 
-    auto flt = [](const char *n) { return mem::FieldDef::of(QString::fromLatin1(n), mem::FieldType::Float8); };
-    const std::vector<mem::FieldDef> extras{
-        flt("DOTACATUAL"), flt("APAGAR"), flt("SALDO"), flt("PERC_EMPATUAL_DOTAC"), flt("ALTERACAOMAISMES"),
-        flt("ALTERACAOMENOSMES"), flt("SALDOALTERACAOMES"), mem::FieldDef::text(QStringLiteral("MODALIDADENOME"), 60),
-        mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250), mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255),
-        mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250),
-        mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
+    const std::vector<mem::FieldDef> extras = extrasDespesa();
     enum { xDot, xApagar, xSaldo, xPerc, xMais, xMenos, xSaldoAlt, xMod, xEmp, xInd, xFg, xFc, xLogo };
 
     QHash<QString, int> alt;

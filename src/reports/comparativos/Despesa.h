@@ -128,6 +128,8 @@ struct ResultadoDespesa {
 // (shell::Erro; %1: " (user, machine)" when the server tells who, else empty).
 inline const QString kMsgOutroUsuarioImprimindo =
     QStringLiteral("Outro usuário está imprimindo o comparativo da despesa neste momento%1. Tente novamente em instantes.");
+// The result's field names before any print (the statement prepared, not run).
+QStringList camposDespesa(db::Connection &conn);
 void executaDespesa(db::Connection &conn, const PlanoDespesa &plano, ResultadoDespesa &r,
                     const std::function<void()> &aposMarcar = {});
 

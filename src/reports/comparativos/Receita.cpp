@@ -11,6 +11,24 @@
 
 namespace comparativos {
 
+namespace {
+
+const QString kSelectReceita =
+    QStringLiteral("select A.*, RECDIS.EMPRESA, RECDIS.VINGRUPO, RECDIS.VINCODIGO, RECDIS.FONINDUSO, RECDIS.FONGRUPO, "
+                   "RECDIS.FONCODIGO, RECDIS.FONRO, RECDIS.FONTE_STN, FR.DESCRICAO AS FONRONOME FROM RECEITA_NIVEL(:DTI, :DTF) A "
+                   "INNER JOIN RECDIS ON RECDIS.FICHA = A.FICHA LEFT JOIN FONRO FR ON FR.FONRO = RECDIS.FONRO ");
+
+std::vector<mem::FieldDef> extrasReceita()
+{
+    return {mem::FieldDef::of(QStringLiteral("SALDO"), mem::FieldType::Float8), mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250),
+            mem::FieldDef::text(QStringLiteral("VINGRUPONOME"), 150), mem::FieldDef::text(QStringLiteral("VINCODIGONOME"), 150),
+            mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255), mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250),
+            mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONTE_STN"), 200),
+            mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
+}
+
+}  // namespace
+
 using namespace desenho;
 
 const QStringList &entradasReceita()
@@ -211,16 +229,16 @@ std::optional<Recusa> preparaReceita(shell::Tdm &dm, shell::IUserInterface &ui, 
         return r;
     p.grupoNome = temEntidade && o.escopo == Escopo::Grupo ? nomeGrupo : QString();
 
-    p.sql = QStringLiteral("select A.*, RECDIS.EMPRESA, RECDIS.VINGRUPO, RECDIS.VINCODIGO, RECDIS.FONINDUSO, RECDIS.FONGRUPO, "
-                           "RECDIS.FONCODIGO, RECDIS.FONRO, RECDIS.FONTE_STN, FR.DESCRICAO AS FONRONOME FROM RECEITA_NIVEL(:DTI, :DTF) A "
-                           "INNER JOIN RECDIS ON RECDIS.FICHA = A.FICHA LEFT JOIN FONRO FR ON FR.FONRO = RECDIS.FONRO ")
-            + p.condicoes.where() + u' ';
+    p.sql = kSelectReceita + p.condicoes.where() + u' ';
     p.params = p.condicoes.parametros();
     p.params.append({QStringLiteral("DTI"), p.inicio});
     p.params.append({QStringLiteral("DTF"), p.fim});
     p.relatorio = std::move(relatorio);
     return std::nullopt;
 }
+
+
+QStringList camposReceita(db::Connection &conn) { return camposDoResultado(conn, kSelectReceita, extrasReceita()); }
 
 void executaReceita(db::Connection &conn, const PlanoReceita &p, ResultadoReceita &r)
 {
@@ -253,12 +271,7 @@ void executaReceita(db::Connection &conn, const PlanoReceita &p, ResultadoReceit
         q.execute();
         if (q.next()) logo = q.value(QStringLiteral("LOGO")).toBytes();
     }
-    const std::vector<mem::FieldDef> extras{
-        mem::FieldDef::of(QStringLiteral("SALDO"), mem::FieldType::Float8), mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250),
-        mem::FieldDef::text(QStringLiteral("VINGRUPONOME"), 150), mem::FieldDef::text(QStringLiteral("VINCODIGONOME"), 150),
-        mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255), mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250),
-        mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONTE_STN"), 200),
-        mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
+    const std::vector<mem::FieldDef> extras = extrasReceita();
     enum { xSaldo, xEmp, xVg, xVc, xInd, xFg, xFc, xStn, xLogo };
     auto nome = [](const QHash<QString, QString> &h, const QString &k) -> db::Value {
         auto it = h.find(k);

@@ -436,15 +436,17 @@ void JanelaComparativo::imprime(const Plano &plano, std::shared_ptr<ResultadoDe<
         }))
         return;
     ultimo = res;
+    m_ultimoCabecalho = cab;
     mostra(monta(plano, *res, *cab), agrupamento(plano, res->query2));
 }
 
-void JanelaComparativo::abreGerenciador(rep::Report &relatorio, const mem::Table *linhas)
+void JanelaComparativo::abreGerenciador(rep::Report &relatorio, const mem::Table *linhas, const mem::Table *cargos,
+                                        const std::function<QStringList(db::Connection &)> &campos)
 {
     try {
-        std::optional<rep::TableSource> dados;
-        if (linhas) dados.emplace(*linhas);
-        m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio, dados ? &*dados : nullptr);
+        const QStringList nomes = linhas ? QStringList() : campos(m_dm.Conexao.abre());
+        const FontesDoGerenciador dados(linhas, nomes, linhas ? m_ultimoCabecalho.get() : nullptr, linhas ? cargos : nullptr);
+        m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio, &dados.fontes());
     } catch (...) {
         shell::ui::trataExcecao(std::current_exception());
     }
@@ -882,7 +884,7 @@ void TfrmconsolidacaoDespesaCat1::ImprimirClick()
 
 void TfrmconsolidacaoDespesaCat1::LayoutClick()
 {
-    abreGerenciador(Relatorio, ultimoResultado ? &ultimoResultado->query2 : nullptr);
+    abreGerenciador(Relatorio, ultimoResultado ? &ultimoResultado->query2 : nullptr, nullptr, camposDespesa);
 }
 
 // --- revenue
@@ -950,7 +952,8 @@ void TfrmconsolidacaocomparaReceita::ImprimirClick()
 
 void TfrmconsolidacaocomparaReceita::LayoutClick()
 {
-    abreGerenciador(relatorio2, ultimoResultado ? &ultimoResultado->query2 : nullptr);
+    abreGerenciador(relatorio2, ultimoResultado ? &ultimoResultado->query2 : nullptr,
+                    ultimoResultado ? &ultimoResultado->CdsCargos : nullptr, camposReceita);
 }
 
 }  // namespace reports::ui

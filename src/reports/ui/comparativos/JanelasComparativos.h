@@ -128,7 +128,10 @@ protected:
     template <class Plano>
     void imprime(const Plano &plano, std::shared_ptr<comparativos::ResultadoDe<Plano>> &ultimo);
     // The layout manager over `relatorio`, with the rows of the last print if any.
-    void abreGerenciador(rep::Report &relatorio, const mem::Table *linhas);
+    // linhas null (no print yet): the designer lists the fields `campos` gives.
+    void abreGerenciador(rep::Report &relatorio, const mem::Table *linhas, const mem::Table *cargos,
+                         const std::function<QStringList(db::Connection &)> &campos);
+    std::shared_ptr<comparativos::Cabecalho> m_ultimoCabecalho;  // the last print's header and signatures
 
     shell::Tdm &m_dm;
     comparativos::ILayoutStore *m_store;
