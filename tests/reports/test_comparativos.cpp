@@ -816,7 +816,8 @@ TEST(ComparativosDemo, CamposDoResultadoAntesDaPrimeiraImpressao)
         EXPECT_TRUE(f.fontes().source(c.fonte)->fieldNames().contains(QString::fromLatin1(c.campo))) << c.campo;
     }
     EXPECT_NO_THROW(rep::layoutReport(layoutReceita(), &f.fontes()));
-    const FontesDoGerenciador fd(nullptr, despesa, nullptr, nullptr);
+    const FontesDoGerenciador fd(nullptr, despesa, nullptr, nullptr, false);  // the expense report has no officials
+    EXPECT_EQ(fd.fontes().sourceNames(), (QStringList{kFonteCabecalho, kFonteAssinatura}));
     EXPECT_NO_THROW(rep::layoutReport(layoutDespesa(), &fd.fontes()));
 }
 

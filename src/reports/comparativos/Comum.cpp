@@ -182,13 +182,14 @@ QStringList camposDoResultado(db::Connection &conn, const QString &sql, const st
 }
 
 FontesDoGerenciador::FontesDoGerenciador(const mem::Table *linhas, const QStringList &campos, const Cabecalho *c,
-                                         const mem::Table *cargos)
+                                         const mem::Table *cargos, bool comCargos)
     : m_campos(campos), m_cabecalho(c ? *c : Cabecalho{}), m_fonteCabecalho(fonteCabecalho(m_cabecalho))
 {
     if (linhas) m_linhas.emplace(*linhas);
     m_set = rep::SourceSet(linhas ? static_cast<const rep::DataSource *>(&*m_linhas) : &m_campos);
     m_set.add(kFonteCabecalho, &m_fonteCabecalho);
     m_set.add(kFonteAssinatura, &m_cabecalho.assinaturas);
+    if (!comCargos) return;
     if (!cargos) {
         Assinaturas::defineCdsCargos(m_cargosVazio);
         m_cargosVazio.open();

@@ -124,7 +124,9 @@ QStringList camposDoResultado(db::Connection &conn, const QString &sql, const st
 // sources, from the last print's header (or empty ones).
 class FontesDoGerenciador {
 public:
-    FontesDoGerenciador(const mem::Table *linhas, const QStringList &campos, const Cabecalho *c, const mem::Table *cargos);
+    // comCargos: the report offers PipeCargos (the revenue report); cargos null: empty.
+    FontesDoGerenciador(const mem::Table *linhas, const QStringList &campos, const Cabecalho *c, const mem::Table *cargos,
+                        bool comCargos = true);
     FontesDoGerenciador(const FontesDoGerenciador &) = delete;
     FontesDoGerenciador &operator=(const FontesDoGerenciador &) = delete;
     const rep::DataSource &fontes() const { return m_set; }

@@ -441,11 +441,11 @@ void JanelaComparativo::imprime(const Plano &plano, std::shared_ptr<ResultadoDe<
 }
 
 void JanelaComparativo::abreGerenciador(rep::Report &relatorio, const mem::Table *linhas, const mem::Table *cargos,
-                                        const std::function<QStringList(db::Connection &)> &campos)
+                                        const std::function<QStringList(db::Connection &)> &campos, bool comCargos)
 {
     try {
         const QStringList nomes = linhas ? QStringList() : campos(m_dm.Conexao.abre());
-        const FontesDoGerenciador dados(linhas, nomes, linhas ? m_ultimoCabecalho.get() : nullptr, linhas ? cargos : nullptr);
+        const FontesDoGerenciador dados(linhas, nomes, linhas ? m_ultimoCabecalho.get() : nullptr, linhas ? cargos : nullptr, comCargos);
         m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio, &dados.fontes());
     } catch (...) {
         shell::ui::trataExcecao(std::current_exception());
@@ -884,7 +884,7 @@ void TfrmconsolidacaoDespesaCat1::ImprimirClick()
 
 void TfrmconsolidacaoDespesaCat1::LayoutClick()
 {
-    abreGerenciador(Relatorio, ultimoResultado ? &ultimoResultado->query2 : nullptr, nullptr, camposDespesa);
+    abreGerenciador(Relatorio, ultimoResultado ? &ultimoResultado->query2 : nullptr, nullptr, camposDespesa, false);
 }
 
 // --- revenue
@@ -953,7 +953,7 @@ void TfrmconsolidacaocomparaReceita::ImprimirClick()
 void TfrmconsolidacaocomparaReceita::LayoutClick()
 {
     abreGerenciador(relatorio2, ultimoResultado ? &ultimoResultado->query2 : nullptr,
-                    ultimoResultado ? &ultimoResultado->CdsCargos : nullptr, camposReceita);
+                    ultimoResultado ? &ultimoResultado->CdsCargos : nullptr, camposReceita, true);
 }
 
 }  // namespace reports::ui

@@ -130,7 +130,7 @@ protected:
     // The layout manager over `relatorio`, with the rows of the last print if any.
     // linhas null (no print yet): the designer lists the fields `campos` gives.
     void abreGerenciador(rep::Report &relatorio, const mem::Table *linhas, const mem::Table *cargos,
-                         const std::function<QStringList(db::Connection &)> &campos);
+                         const std::function<QStringList(db::Connection &)> &campos, bool comCargos);
     std::shared_ptr<comparativos::Cabecalho> m_ultimoCabecalho;  // the last print's header and signatures
 
     shell::Tdm &m_dm;
