@@ -246,9 +246,11 @@ int PaginaRelacionamento::importa(const mem::Table &arquivo)
                     ++alterados;
                 }
             } else if (it != porCodigo.end() && it->first == cod) {
-                // The first row with that code, in the view's order.
+                // The first row with that code in code order (the order the rows were
+                // read in), whatever column the user sorted the grid by.
                 int primeira = it->second;
-                for (auto j = it; j != porCodigo.end() && j->first == cod; ++j) primeira = std::min(primeira, j->second);
+                for (auto j = it; j != porCodigo.end() && j->first == cod; ++j)
+                    if (t.recordId(j->second) < t.recordId(primeira)) primeira = j->second;
                 if (valor(primeira) != conta.toString()) ++alterados;
                 defineValor(primeira, conta);
             }

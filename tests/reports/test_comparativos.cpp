@@ -9,18 +9,22 @@
 #include "DataAccess.h"
 #include "Dinheiro.h"
 #include "Despesa.h"
+#include "Editor.h"
+#include "Errors.h"
 #include "Exportacao.h"
 #include "IniFile.h"
 #include "LogImpressao.h"
 #include "Paint.h"
 #include "Receita.h"
 #include "Session.h"
+#include "XmlStore.h"
 #include "TestSupport.h"
 
 #include "../shell/FakeUi.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -649,10 +653,239 @@ TEST(ComparativosDemo, ReceitaPorNiveisComSomasDasTabelas)
     }
     rep::renderPage(doc, doc.pageCount() - 1, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita_ultima.png"));
     Cabecalho comTabela = cab;
-    comTabela.centro = {true, QStringLiteral("Assinante da Tabela"), QStringLiteral("Secretário"), QString()};
+    {
+        mem::Table t;
+        Assinaturas::defineCdsAssinatura(t);
+        t.open();
+        t.appendRow({{QStringLiteral("FAZ_CENTRO"), true}, {QStringLiteral("NOME_CENTRO"), QStringLiteral("Assinante da Tabela")},
+                     {QStringLiteral("CARGO_CENTRO"), QStringLiteral("Secretário")}});
+        comTabela.assinaturas = Cabecalho::fonteAssinaturas(&t);
+    }
     const QStringList assinada = textos(montaReceita(p, r, comTabela));
     EXPECT_TRUE(assinada.contains(QStringLiteral("Assinante da Tabela")));
     for (const QString &o : oficiais) EXPECT_FALSE(assinada.contains(o)) << o.toStdString();
+}
+
+// The revenue print of the first half of 2019, consolidated, with the signature
+// table of the consolidated print (entity "0") signing on the left only.
+struct ReceitaAssinada {
+    Demo d;
+    PlanoReceita p;
+    ResultadoReceita r;
+    explicit ReceitaAssinada(rep::Report layout)
+    {
+        {
+            mem::Table t;
+            Assinaturas::defineCdsAssinatura(t);
+            t.open();
+            t.appendRow({{QStringLiteral("COD_EMPRESA"), QStringLiteral("0")}, {QStringLiteral("FAZ_ESQUERDA"), true},
+                         {QStringLiteral("NOME_ESQUERDA"), QStringLiteral("Maria Assinante")},
+                         {QStringLiteral("CARGO_ESQUERDA"), QStringLiteral("Prefeita Municipal")},
+                         {QStringLiteral("CPF_ESQUERDA"), QStringLiteral("123.456.789-00")},
+                         {QStringLiteral("FAZ_CENTRO"), false}, {QStringLiteral("NOME_CENTRO"), QStringLiteral("Não Assina")}});
+            t.appendRow({{QStringLiteral("COD_EMPRESA"), QStringLiteral("0")}, {QStringLiteral("FAZ_ESQUERDA"), true},
+                         {QStringLiteral("NOME_ESQUERDA"), QStringLiteral("Segunda Linha")}});
+            t.mergeChangeLog();
+            siope::XmlStore(d.dm->Conexao.abre()).save(t, d.cfg->RetornaCaminho(QStringLiteral("D")) + QStringLiteral("ASSINATURA_RELATORIO.XML"));
+        }
+        OpcoesReceita o;
+        o.dataInicial = QStringLiteral("01/01/2019");
+        o.dataFinal = QStringLiteral("30/06/2019");
+        o.lista[0] = true;
+        LayoutEmbutido store(d.ui);
+        EXPECT_FALSE(preparaReceita(*d.dm, d.ui, store, o, QString(), 7, std::move(layout), p));
+        executaReceita(d.dm->Conexao.abre(), p, r);
+    }
+    rep::Document imprime() { return montaReceita(p, r, cabecalhoReceita(d.dm->Conexao.abre(), p, d.cfg->RetornaCaminho(QStringLiteral("D")))); }
+};
+
+QString textoDoItem(const rep::Document &doc, const QString &nome)
+{
+    for (const rep::Page &pg : doc.pages)
+        for (const rep::PlacedBand &b : pg.bands)
+            for (const rep::PlacedItem &i : b.items)
+                if (i.item->name == nome) return i.text;
+    return QStringLiteral("(sem %1)").arg(nome);
+}
+
+// A layout made in the designer binds its own items to the three sources the
+// comparative reports offer, and a band repeats for every signature row; the
+// built-in layout prints the same signature through the same sources, and a
+// layout stored before the sources existed prints it through its fixed names.
+TEST(ComparativosDemo, LayoutDoUsuarioImprimeAssinaturasEOficiaisDasFontes)
+{
+    // The user's layout: the built-in one edited in the designer's model.
+    designer::Editor ed(layoutReceita());
+    int sumario = -1, titulo = -1;
+    for (int b = 0; b < ed.bandCount(); ++b) {
+        if (ed.band(b).kind == rep::BandKind::Summary) sumario = b;
+        if (ed.band(b).kind == rep::BandKind::Title) titulo = b;
+    }
+    ASSERT_GE(sumario, 0);
+    ASSERT_GE(titulo, 0);
+    const struct { const char *nome, *campo, *quando; double x, y; } novos[] = {
+        {"MeuAssinante", "DBPAssinatura.NOME_ESQUERDA", "FAZ_ESQUERDA", 10, 32},
+        {"MeuCargo", "DBPAssinatura.CARGO_ESQUERDA", "", 10, 36},
+        {"MeuNaoAssina", "DBPAssinatura.NOME_CENTRO", "FAZ_CENTRO", 150, 32},
+        {"MeuContador", "PipeCargos.NOME_CONTADOR", "", 10, 40},
+        {"MeuCargoContador", "PipeCargos.CARGO_CONTADOR", "", 10, 44},
+        {"MinhaEntidade", "Cabecalho.NOME_ENTIDADE", "", 10, 48},
+    };
+    for (const auto &n : novos) {
+        const designer::ItemRef i = ed.adiciona(sumario, rep::ItemKind::Field, QPointF(n.x, n.y));
+        ASSERT_TRUE(ed.defineItem({i}, QStringLiteral("name"), QString::fromLatin1(n.nome)));
+        ASSERT_TRUE(ed.defineItem({i}, QStringLiteral("field"), QString::fromLatin1(n.campo)));
+        ASSERT_TRUE(ed.defineItem({i}, QStringLiteral("printWhen"), QString::fromLatin1(n.quando)));
+        ASSERT_TRUE(ed.defineItem({i}, QStringLiteral("width"), 120.0));
+        EXPECT_EQ(designer::Editor::propriedade(ed.item(i), QStringLiteral("field")).toString(), QString::fromLatin1(n.campo));
+    }
+    EXPECT_FALSE(ed.defineItem({{sumario, 0}}, QStringLiteral("field"), QStringLiteral("A.B.C")));
+    // The title repeats for every signature row.
+    ASSERT_TRUE(ed.defineBanda(titulo, QStringLiteral("visible"), true));
+    ASSERT_TRUE(ed.defineBanda(titulo, QStringLiteral("source"), QStringLiteral("DBPAssinatura")));
+    ASSERT_TRUE(ed.defineBanda(titulo, QStringLiteral("height"), 5.0));
+    const designer::ItemRef cada = ed.adiciona(titulo, rep::ItemKind::Field, QPointF(0, 0));
+    ASSERT_TRUE(ed.defineItem({cada}, QStringLiteral("name"), QStringLiteral("CadaAssinante")));
+    ASSERT_TRUE(ed.defineItem({cada}, QStringLiteral("field"), QStringLiteral("DBPAssinatura.NOME_ESQUERDA")));
+    EXPECT_FALSE(ed.defineBanda(1, QStringLiteral("source"), QStringLiteral("DBPAssinatura")));  // the page header does not repeat
+    const QByteArray gravado = ed.salva();
+    EXPECT_EQ(gravado[5], char(2));
+
+    ReceitaAssinada ra(rep::Report::load(gravado));
+    const rep::Document doc = ra.imprime();
+    const QString contador = ra.r.CdsCargos.text(0, QStringLiteral("NOME_CONTADOR"));
+    ASSERT_FALSE(contador.trimmed().isEmpty());
+    EXPECT_EQ(textoDoItem(doc, QStringLiteral("MeuAssinante")), QStringLiteral("Maria Assinante"));
+    EXPECT_EQ(textoDoItem(doc, QStringLiteral("MeuCargo")), QStringLiteral("Prefeita Municipal"));
+    EXPECT_EQ(textoDoItem(doc, QStringLiteral("MeuNaoAssina")), QStringLiteral("(sem MeuNaoAssina)"));
+    EXPECT_EQ(textoDoItem(doc, QStringLiteral("MeuContador")), contador);
+    EXPECT_EQ(textoDoItem(doc, QStringLiteral("MeuCargoContador")), ra.r.CdsCargos.text(0, QStringLiteral("CARGO_CONTADOR")));
+    EXPECT_EQ(textoDoItem(doc, QStringLiteral("MinhaEntidade")), QStringLiteral("PREFEITURA MUNICIPAL DE VILA SERENA"));
+    QStringList cadaUm;
+    for (const rep::PlacedBand &b : doc.pages[0].bands)
+        for (const rep::PlacedItem &i : b.items)
+            if (i.item->name == u"CadaAssinante") cadaUm << i.text;
+    EXPECT_EQ(cadaUm, (QStringList{QStringLiteral("Maria Assinante"), QStringLiteral("Segunda Linha")}));
+    // The built-in items of the same layout: the table signs, so the officials give way.
+    const QStringList ultima = doc.pageTexts(doc.pageCount() - 1);
+    EXPECT_TRUE(ultima.contains(QStringLiteral("CPF: 123.456.789-00")));
+    // The built-in item, the user's, and the title's first row on a one-page print.
+    EXPECT_EQ(ultima.count(QStringLiteral("Maria Assinante")), doc.pageCount() == 1 ? 3 : 2);
+    EXPECT_EQ(ultima.count(contador), 1);                          // only the user's
+    EXPECT_FALSE(ultima.contains(QStringLiteral("Não Assina")));
+    rep::renderPage(doc, doc.pageCount() - 1, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita_fontes.png"));
+    rep::renderPage(doc, 0, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita_fontes_p1.png"));
+
+    // A layout stored before the sources (version 1) prints the same signature.
+    rep::Report antigo = rep::Report::loadFromFile(QStringLiteral(SIOPE_LAYOUTS_DIR "/ComparativoReceita.v1.layout"));
+    ra.p.relatorio = antigo;
+    const rep::Document velho = ra.imprime();
+    const QStringList ultimaVelha = velho.pageTexts(velho.pageCount() - 1);
+    for (const QString &t : {QStringLiteral("Maria Assinante"), QStringLiteral("Prefeita Municipal"), QStringLiteral("CPF: 123.456.789-00")})
+        EXPECT_TRUE(ultimaVelha.contains(t)) << t.toStdString();
+    EXPECT_FALSE(ultimaVelha.contains(contador));
+    EXPECT_FALSE(ultimaVelha.contains(QStringLiteral("Não Assina")));
+    EXPECT_EQ(textoDoItem(velho, QStringLiteral("NOME_ENTIDADE")), QStringLiteral("PREFEITURA MUNICIPAL DE VILA SERENA"));
+    rep::renderPage(velho, velho.pageCount() - 1, 110).save(testsupport::dataDir() + QStringLiteral("/comparativo_receita_v1.png"));
+}
+
+// The reservation choice locks CADCLI's row for the length of a print: a second
+// print on another connection waits a bounded time and is told to try again; once
+// the first ends, it goes through.
+TEST(ComparativosDemo, SegundaImpressaoDaDespesaEsperaPoucoEAvisa)
+{
+    Demo d;
+    Execucao e;
+    QString aviso;
+    qint64 esperou = -1;
+    roda(d, despesaAno({QStringLiteral("Ficha")}), e, [&] {
+        db::Connection outra;
+        outra.open(d.params());
+        PlanoDespesa p2 = e.plano;
+        p2.esperaBloqueio = 1;
+        ResultadoDespesa r2;
+        QElapsedTimer t;
+        t.start();
+        try {
+            executaDespesa(outra, p2, r2);
+            ADD_FAILURE() << "the second print did not wait for the first";
+        } catch (const shell::Erro &x) {
+            aviso = x.texto();
+        }
+        esperou = t.elapsed();
+    });
+    ASSERT_FALSE(e.recusa);
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("Outro usuário está imprimindo o comparativo da despesa neste momento"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.endsWith(QStringLiteral("Tente novamente em instantes."))) << aviso.toStdString();
+    EXPECT_LT(esperou, 8000);  // bounded (the server's lock timer may end it early)
+    ResultadoDespesa depois;
+    db::Connection outra;
+    outra.open(d.params());
+    EXPECT_NO_THROW(executaDespesa(outra, e.plano, depois));
+    EXPECT_EQ(depois.query2.rowCount(), e.r.query2.rowCount());
+    EXPECT_EQ(d.rd(), QStringLiteral("T"));
+}
+
+// The revenue print tells of the group without entities before it checks the dates
+// and the levels, and says it once.
+TEST(ComparativosDemo, ReceitaAvisaGrupoVazioAntesDasOutrasRecusas)
+{
+    Demo d;
+    d.sql({QStringLiteral("INSERT INTO TABEMPGRUPO (GRUPO, DESCRICAO) VALUES (9, 'VAZIO')")});
+    for (int caso = 0; caso < 3; ++caso) {
+        OpcoesReceita o;
+        o.escopo = Escopo::Grupo;
+        o.grupo = QStringLiteral("9");
+        o.dataInicial = caso == 0 ? QString() : QStringLiteral("01/01/2019");
+        o.dataFinal = QStringLiteral("30/06/2019");
+        o.lista[0] = caso != 1;
+        d.ui.mensagens.clear();
+        LayoutEmbutido store(d.ui);
+        PlanoReceita p;
+        const std::optional<Recusa> r = preparaReceita(*d.dm, d.ui, store, o, QStringLiteral("VAZIO"), 7, layoutReceita(), p);
+        ASSERT_FALSE(d.ui.mensagens.isEmpty()) << caso;
+        EXPECT_EQ(d.ui.mensagens.first().texto, kMsgGrupoVazio) << caso;
+        int vezes = 0;
+        for (const auto &m : d.ui.mensagens) vezes += m.texto == kMsgGrupoVazio;
+        EXPECT_EQ(vezes, 1) << caso;
+        const QString esperada = caso == 0 ? kMsgDataInicial : caso == 1 ? QStringLiteral("Especifique pelo menos um totalizador!") : QString();
+        EXPECT_EQ(r ? r->texto : QString(), esperada) << caso;
+        if (caso == 2) EXPECT_TRUE(p.grupoNome.isEmpty());
+    }
+}
+
+// "&Layout" before a first print: the designer gets the result's fields from the
+// prepared statements (the same a run loads) and the three named sources, and the
+// built-in layouts lay out over them.
+TEST(ComparativosDemo, CamposDoResultadoAntesDaPrimeiraImpressao)
+{
+    Demo d;
+    Execucao e;
+    roda(d, despesaAno({QStringLiteral("Ficha")}), e);
+    ASSERT_FALSE(e.recusa);
+    QStringList carregados;
+    for (const mem::FieldDef &f : e.r.query2.fields()) carregados << f.name;
+    const QStringList despesa = camposDespesa(d.dm->Conexao.abre());
+    EXPECT_EQ(despesa, carregados);
+    const QStringList receita = camposReceita(d.dm->Conexao.abre());
+    for (const char *n : {"FICHA", "EMPRESA", "FONRONOME", "SALDO", "NOMEFONTE_STN", "LOGO"})
+        EXPECT_TRUE(receita.contains(QString::fromLatin1(n))) << n;
+
+    const FontesDoGerenciador f(nullptr, receita, nullptr, nullptr);
+    EXPECT_EQ(f.fontes().rowCount(), 0);
+    EXPECT_EQ(f.fontes().fieldNames(), receita);
+    EXPECT_EQ(f.fontes().sourceNames(), (QStringList{kFonteCabecalho, kFonteAssinatura, kFonteCargos}));
+    const struct { QString fonte; const char *campo; } esperados[] = {
+        {kFonteCabecalho, "NOME_ENTIDADE"}, {kFonteCabecalho, "OFICIAIS"}, {kFonteAssinatura, "FAZ_ESQUERDA"},
+        {kFonteAssinatura, "TEXTO_CPF_DIREITA"}, {kFonteCargos, "NOME_CONTADOR"}, {kFonteCargos, "CARGO_TESOUREIRO"}};
+    for (const auto &c : esperados) {
+        ASSERT_NE(f.fontes().source(c.fonte), nullptr);
+        EXPECT_TRUE(f.fontes().source(c.fonte)->fieldNames().contains(QString::fromLatin1(c.campo))) << c.campo;
+    }
+    EXPECT_NO_THROW(rep::layoutReport(layoutReceita(), &f.fontes()));
+    const FontesDoGerenciador fd(nullptr, despesa, nullptr, nullptr, false);  // the expense report has no officials
+    EXPECT_EQ(fd.fontes().sourceNames(), (QStringList{kFonteCabecalho, kFonteAssinatura}));
+    EXPECT_NO_THROW(rep::layoutReport(layoutDespesa(), &fd.fontes()));
 }
 
 TEST(ComparativosDemo, AssinaturasPorPeriodoLocalValorEntidadeECliente)

@@ -7,11 +7,14 @@
 #include "Despesa.h"
 #include "ItensDesigner.h"
 #include "Preview.h"
+#include "Receita.h"
 #include "Table.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QApplication>
 #include <QMessageBox>
@@ -124,6 +127,45 @@ TEST(DesignerUi, DragNudgeRubberBandDeleteAndUndo)
     e.seleciona({ref(e, QStringLiteral("lblTotal"))});
     if (const QString png = qEnvironmentVariable("SIOPE_DESIGNER_PNG"); !png.isEmpty())
         w.grab().save(png);
+    w.close();
+}
+
+// The panel offers the named sources: an item's field as "SOURCE.FIELD", its print
+// condition, and the source a band repeats for.
+TEST(DesignerUi, PanelOffersTheNamedSources)
+{
+    const QStringList campos{QStringLiteral("FICHA"), QStringLiteral("SALDO")};
+    const comparativos::FontesDoGerenciador fontes(nullptr, campos, nullptr, nullptr);
+    JanelaDesigner w(comparativos::layoutReceita(), &fontes.fontes());
+    w.resize(1400, 900);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto &e = w.editor();
+    const ItemRef nome = ref(e, QStringLiteral("NOME_ESQUERDA"));
+    e.seleciona({nome});
+    QComboBox *campo = nullptr;
+    for (QComboBox *c : w.findChildren<QComboBox *>())
+        if (c->findText(QStringLiteral("PipeCargos.NOME_CONTADOR")) >= 0 && c->isEditable() && c->objectName().isEmpty()) campo = c;
+    ASSERT_NE(campo, nullptr);
+    EXPECT_GE(campo->findText(QStringLiteral("FICHA")), 0);
+    EXPECT_GE(campo->findText(QStringLiteral("Cabecalho.NOME_ENTIDADE")), 0);
+    EXPECT_EQ(campo->currentText(), QStringLiteral("DBPAssinatura.NOME_ESQUERDA"));
+    auto *quando = w.findChild<QLineEdit *>(QStringLiteral("edImprimeSe"));
+    ASSERT_NE(quando, nullptr);
+    EXPECT_EQ(quando->text(), QStringLiteral("FAZ_ESQUERDA"));
+    // Choosing another field of another source rebinds the item.
+    campo->setCurrentText(QStringLiteral("PipeCargos.NOME_CONTADOR"));
+    EXPECT_EQ(e.item(nome).source, QStringLiteral("PipeCargos"));
+    EXPECT_EQ(e.item(nome).field, QStringLiteral("NOME_CONTADOR"));
+    e.selecionaBanda(nome.band);
+    auto *repete = w.findChild<QComboBox *>(QStringLiteral("cbFonteBanda"));
+    ASSERT_NE(repete, nullptr);
+    EXPECT_GE(repete->findText(QStringLiteral("DBPAssinatura")), 0);
+    repete->setCurrentIndex(repete->findText(QStringLiteral("DBPAssinatura")));
+    EXPECT_EQ(e.band(nome.band).source, QStringLiteral("DBPAssinatura"));
+    w.grab().save(testsupport::dataDir() + QStringLiteral("/designer_fontes.png"));
+    while (e.undo().canUndo()) e.undo().undo();  // closing an edited layout would ask
+    EXPECT_EQ(e.report(), comparativos::layoutReceita());
     w.close();
 }
 

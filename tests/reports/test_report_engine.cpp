@@ -498,6 +498,105 @@ TEST(ReportLayout, EmptyDataTallBandsAndMissingFields)
     EXPECT_NO_THROW(lay(missing, f.table));
 }
 
+// Named sources beside the rows: an item reads the first row of its source, or the
+// row of the band that iterates the source; print conditions hide items per row;
+// the stream carries the bindings as version 2 and stays version 1 without them.
+TEST(ReportLayout, NamedSourcesBindItemsAndIterateBands)
+{
+    Fixture f({{"1", "x", 10}, {"2", "y", 5}});
+    rep::ValuesSource sig({QStringLiteral("FAZ"), QStringLiteral("NOME"), QStringLiteral("CPF")});
+    sig.addRow({Value(true), Value(QStringLiteral("Ana")), Value(QStringLiteral("111"))});
+    sig.addRow({Value(false), Value(QStringLiteral("Bia")), Value()});
+    sig.addRow({Value(true), Value(QStringLiteral("Caio"))});
+    rep::ValuesSource cab({QStringLiteral("TITULO")});
+    cab.addRow({Value(QStringLiteral("Título do cabeçalho"))});
+    const rep::TableSource rows(f.table);
+    rep::SourceSet set(&rows);
+    EXPECT_TRUE(set.add(QStringLiteral("Assin"), &sig));
+    EXPECT_TRUE(set.add(QStringLiteral("Cab"), &cab));
+    EXPECT_FALSE(set.add(QStringLiteral("A.B"), &cab));  // a dot would make "SOURCE.FIELD" ambiguous
+    EXPECT_FALSE(set.add(QStringLiteral(" "), &cab));
+    EXPECT_EQ(set.sourceNames(), (QStringList{"Assin", "Cab"}));
+
+    rep::Report r = twoLevelReport();
+    // The page number with a number format, as the comparative reports print it.
+    rep::Item &pag = r.pageHeader.add(ItemKind::SystemVar, QStringLiteral("numPag"), 0, 5, 30, 4);
+    pag.text = QStringLiteral("pag %1");
+    pag.displayFormat = QStringLiteral("00");
+    rep::Item &tit = r.pageHeader.addField(QStringLiteral("tit"), QStringLiteral("TITULO"), 100, 0, 90, 5);
+    tit.source = QStringLiteral("cab");  // any case
+    r.summary.visible = true;
+    r.summary.height = 5;
+    r.summary.source = QStringLiteral("Assin");
+    r.summary.addField(QStringLiteral("nome"), QStringLiteral("NOME"), 0, 0, 50, 5).source = QStringLiteral("Assin");
+    rep::Item &cpf = r.summary.addField(QStringLiteral("cpf"), QStringLiteral("CPF"), 60, 0, 50, 5);
+    cpf.source = QStringLiteral("Assin");
+    cpf.printWhen = QStringLiteral("FAZ;CPF");
+    rep::Item &linha = r.summary.add(ItemKind::Line, QStringLiteral("lin"), 0, 4, 50, 0);
+    linha.printWhen = QStringLiteral("Assin.FAZ");
+    // A band that does not iterate the source reads its first row.
+    rep::Item &primeiro = r.pageFooter.addField(QStringLiteral("prim"), QStringLiteral("NOME"), 0, 1, 50, 4);
+    primeiro.source = QStringLiteral("Assin");
+
+    rep::LayoutOptions o;
+    o.locale = kBR;
+    const rep::Document doc = rep::layoutReport(r, &set, o);
+    expectWellFormed(doc);
+    EXPECT_EQ(textOf(*bandsNamed(doc, QStringLiteral("PageHeader"))[0].band, QStringLiteral("tit")), QStringLiteral("Título do cabeçalho"));
+    EXPECT_EQ(textOf(*bandsNamed(doc, QStringLiteral("PageFooter"))[0].band, QStringLiteral("prim")), QStringLiteral("Ana"));
+    EXPECT_EQ(textOf(*bandsNamed(doc, QStringLiteral("PageHeader"))[0].band, QStringLiteral("numPag")), QStringLiteral("pag 01"));
+    const auto sum = bandsNamed(doc, QStringLiteral("Summary"));
+    ASSERT_EQ(sum.size(), 3u);
+    const struct { const char *nome, *cpf; bool linha; } esperado[] = {{"Ana", "111", true}, {"Bia", nullptr, false}, {"Caio", nullptr, true}};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(textOf(*sum[k].band, QStringLiteral("nome")), QString::fromUtf8(esperado[k].nome));
+        EXPECT_EQ(itemNamed(*sum[k].band, QStringLiteral("cpf")) != nullptr, esperado[k].cpf != nullptr) << k;
+        EXPECT_EQ(itemNamed(*sum[k].band, QStringLiteral("lin")) != nullptr, esperado[k].linha) << k;
+    }
+    // The totals are still those of the rows.
+    EXPECT_EQ(textOf(*sum[0].band, QStringLiteral("totGeral")), money(15));
+
+    // A source with no rows: the iterating band prints nothing; bound items print blank.
+    rep::ValuesSource vazio({QStringLiteral("FAZ"), QStringLiteral("NOME"), QStringLiteral("CPF")});
+    rep::SourceSet semLinhas(&rows);
+    semLinhas.add(QStringLiteral("Assin"), &vazio);
+    semLinhas.add(QStringLiteral("Cab"), &cab);
+    const rep::Document d2 = rep::layoutReport(r, &semLinhas, o);
+    EXPECT_TRUE(bandsNamed(d2, QStringLiteral("Summary")).empty());
+    EXPECT_EQ(textOf(*bandsNamed(d2, QStringLiteral("PageFooter"))[0].band, QStringLiteral("prim")), QString());
+
+    // Unknown sources and fields are named in the error; without data (the designer's
+    // view) nothing is looked up.
+    const struct { const char *campo, *fonte, *quando, *erro; } ruins[] = {
+        {"NOME", "Nada", "", "Fonte de dados 'Nada' não encontrada"},
+        {"NADA", "Assin", "", "Campo 'NADA'"},
+        {"NOME", "Assin", "Cab.NADA", "Campo 'NADA'"},
+        {"NOME", "Assin", "Outra.FAZ", "Fonte de dados 'Outra'"},
+    };
+    for (const auto &c : ruins) {
+        rep::Report ruim = r;
+        ruim.item(QStringLiteral("prim")).field = QString::fromUtf8(c.campo);
+        ruim.item(QStringLiteral("prim")).source = QString::fromUtf8(c.fonte);
+        ruim.item(QStringLiteral("prim")).printWhen = QString::fromUtf8(c.quando);
+        try {
+            rep::layoutReport(ruim, &set, o);
+            ADD_FAILURE() << c.erro;
+        } catch (const rep::Error &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.erro))) << e.message().toStdString();
+        }
+        EXPECT_NO_THROW(rep::layoutReport(ruim, nullptr, o));
+    }
+
+    // The stream: version 2 with the bindings, version 1 byte for byte without them.
+    const QByteArray v2 = r.save();
+    EXPECT_EQ(v2[5], char(2));
+    EXPECT_TRUE(rep::Report::load(v2) == r);
+    const rep::Report plain = twoLevelReport();
+    const QByteArray v1 = plain.save();
+    EXPECT_EQ(v1[5], char(1));
+    EXPECT_TRUE(rep::Report::load(v1) == plain);
+}
+
 // ---------------------------------------------------------------- rendering
 
 QImage testImage()

@@ -330,6 +330,25 @@ TEST_F(Relacionamentos, ArquivosDeTroca)
     for (int i = 0; i < anu->tabela().rowCount(); ++i)
         if (anu->codigo(i) == u"1321.00.11") doisMesmoCodigo << anu->valor(i);
     EXPECT_EQ(doisMesmoCodigo, (QStringList{"41321001100", ""}));
+    QString fichaDaPrimeira;
+    for (int i = 0; i < anu->tabela().rowCount(); ++i)
+        if (anu->codigo(i) == u"1321.00.11" && !anu->vazio(i)) fichaDaPrimeira = anu->tabela().text(i, QStringLiteral("FICHA"));
+    // The grid sorted by a column that puts the other line of the code first: the
+    // first line in code order still takes the account.
+    exec({"UPDATE RECDIS SET CONTA_SIOPE = NULL", QStringLiteral("UPDATE RECDIS SET CONTA_SIOPE = '9' WHERE FICHA = ") + fichaDaPrimeira}, 2020);
+    {
+        auto ordenada = abre(TipoRelacionamento::Receita, PaginaAno::ANU);
+        ordenada->tabela().setOrder(QStringLiteral("CONTA_SIOPE"));
+        EXPECT_EQ(ordenada->importa(*lido), comConta - 1);
+        int vistas = 0;
+        for (int i = 0; i < ordenada->tabela().rowCount(); ++i)
+            if (ordenada->codigo(i) == u"1321.00.11") {
+                const bool primeira = ordenada->tabela().text(i, QStringLiteral("FICHA")) == fichaDaPrimeira;
+                EXPECT_EQ(ordenada->valor(i), primeira ? QStringLiteral("41321001100") : QString());
+                ++vistas;
+            }
+        EXPECT_EQ(vistas, 2);
+    }
     EXPECT_EQ(conta(*anu, "7'1"), "41112");
     EXPECT_EQ(conta(*anu, "7'1.5"), "41112");
     EXPECT_EQ(conta(*anu, "7.1.2"), "4111");

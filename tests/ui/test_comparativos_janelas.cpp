@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 
 using namespace reports::ui;
@@ -97,6 +98,12 @@ TEST(JanelasComparativos, ReceitaELogDeImpressao)
     Captura cap;
     TfrmconsolidacaocomparaReceita j(*s.dm, 7);
     j.show();
+    EXPECT_TRUE(j.windowTitle().startsWith(QStringLiteral("Contas ("))) << j.windowTitle().toStdString();
+    QStringList rotulos;
+    for (const QLabel *l : j.findChildren<QLabel *>()) rotulos << l->text();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("FonIduso")) && rotulos.contains(QStringLiteral("FonGrupo"))) << rotulos.join(u'|').toStdString();
+    ASSERT_NE(j.findChild<QGroupBox *>(QStringLiteral("grpFonCodigo")), nullptr);
+    EXPECT_EQ(j.findChild<QGroupBox *>(QStringLiteral("grpFonCodigo"))->title(), QStringLiteral("FonCondigo"));
     j.DATAINICIAL->setText(QStringLiteral("01012019"));
     j.DATAFINAL->setText(QStringLiteral("30062019"));
     j.btnImprimir->click();
@@ -113,6 +120,8 @@ TEST(JanelasComparativos, ReceitaELogDeImpressao)
     log._Origem = j.objectName();
     log.show();
     EXPECT_EQ(log.cds.rowCount(), 1);
+    const QPoint meio = log.screen()->availableGeometry().center();
+    EXPECT_LE((log.geometry().center() - meio).manhattanLength(), 4) << log.geometry().x() << "," << log.geometry().y();
     log.edDescricao->setText(QStringLiteral("x'"));
     log.Localizar();
     EXPECT_EQ(log.cds.rowCount(), 0);

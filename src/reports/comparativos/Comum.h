@@ -8,6 +8,7 @@
 #include "Filtros.h"
 #include "LayoutStore.h"
 
+#include "DataSource.h"
 #include "Report.h"
 #include "ReportLayout.h"
 #include "Table.h"
@@ -57,8 +58,16 @@ std::optional<Recusa> verificaDatas(const QString &de, const QString &ate, QDate
 // The entity condition of the scope over `coluna` ("DESDIS.EMPRESA"): one entity as
 // a bound number, or the entities of a group (numbers read from the database). The
 // group without entities shows its message through `ui` and adds nothing.
+// avisaGrupoVazio false: the caller has already told the user.
 std::optional<Recusa> condicaoEscopo(shell::Tdm &dm, shell::IUserInterface &ui, Escopo escopo, const QString &entidade,
-                                     const QString &grupo, const QString &coluna, Condicoes &c, bool &temCondicao);
+                                     const QString &grupo, const QString &coluna, Condicoes &c, bool &temCondicao,
+                                     bool avisaGrupoVazio = true);
+
+// The named sources a comparative layout may bind items and bands to: the entity's
+// rows of the signature table, the revenue report's officials and the header texts.
+inline const QString kFonteAssinatura = QStringLiteral("DBPAssinatura");
+inline const QString kFonteCargos = QStringLiteral("PipeCargos");
+inline const QString kFonteCabecalho = QStringLiteral("Cabecalho");
 
 // The header block and the signatures of one print.
 struct LadoAssinatura {
@@ -72,14 +81,72 @@ struct Cabecalho {
     bool consolidado = false;
     QByteArray logo;
     bool mostraLogo = false;
-    LadoAssinatura esquerda, centro, direita;
+    // The entity's rows of the signature table (the source DBPAssinatura); the first
+    // signs the built-in layouts.
+    rep::ValuesSource assinaturas = fonteAssinaturas(nullptr);
+    // lado: "ESQUERDA", "CENTRO" or "DIREITA", of the first row.
+    LadoAssinatura lado(const QString &lado) const;
+    bool assina() const;  // some side of the first row signs
+
+    // The rows of a signature table in its view, with the printed CPF texts
+    // ("TEXTO_CPF_ESQUERDA": "CPF: ..." when there is one); null: none.
+    static rep::ValuesSource fonteAssinaturas(const mem::Table *tabela);
+};
+
+// The header texts as the one row of the source Cabecalho.
+rep::ValuesSource fonteCabecalho(const Cabecalho &c);
+
+// The report's rows with the named sources beside them (cargos: the officials'
+// one-row table, or null where the report has none).
+class FontesComparativo {
+public:
+    FontesComparativo(const mem::Table &linhas, const Cabecalho &c, const mem::Table *cargos = nullptr);
+    FontesComparativo(const FontesComparativo &) = delete;
+    FontesComparativo &operator=(const FontesComparativo &) = delete;
+    const rep::DataSource &fontes() const { return m_set; }
+
+private:
+    rep::TableSource m_linhas;
+    rep::ValuesSource m_cabecalho;
+    const rep::ValuesSource &m_assinaturas;
+    std::optional<rep::TableSource> m_cargos;
+    rep::SourceSet m_set;
 };
 
 // Reads the client record, the logo, the entity's header texts and the first
 // signature row of the entity (assinatura: the entity text or "0").
 Cabecalho leCabecalho(db::Connection &conn, int entidadeCabecalho, const QString &assinatura, const QString &pastaDados);
 
-// Puts the header texts into the layout's header items and the signature band.
+// The names of a result set's columns (the statement is prepared, not run) and of
+// the fields added after them: the designer's field list before a first print.
+QStringList camposDoResultado(db::Connection &conn, const QString &sql, const std::vector<mem::FieldDef> &extras);
+
+// What the layout manager and its designer show a layout with: the last print's
+// rows (or, before one, only the result's field names) and the three named
+// sources, from the last print's header (or empty ones).
+class FontesDoGerenciador {
+public:
+    // comCargos: the report offers PipeCargos (the revenue report); cargos null: empty.
+    FontesDoGerenciador(const mem::Table *linhas, const QStringList &campos, const Cabecalho *c, const mem::Table *cargos,
+                        bool comCargos = true);
+    FontesDoGerenciador(const FontesDoGerenciador &) = delete;
+    FontesDoGerenciador &operator=(const FontesDoGerenciador &) = delete;
+    const rep::DataSource &fontes() const { return m_set; }
+
+private:
+    std::optional<rep::TableSource> m_linhas;
+    rep::ValuesSource m_campos;
+    Cabecalho m_cabecalho;
+    rep::ValuesSource m_fonteCabecalho;
+    mem::Table m_cargosVazio;
+    std::optional<rep::TableSource> m_cargos;
+    rep::SourceSet m_set;
+};
+
+// Layouts stored before the named sources reach the header texts and the first
+// signature row through items with fixed names ("TIT", "NOME_ESQUERDA"...): this
+// fills those that are bound to no source and have no print condition. Items
+// bound to the sources are left to the engine.
 void aplicaCabecalho(rep::Report &r, const Cabecalho &c, const QString &rotuloGrupo);
 
 // Where a report's layout comes from: the store of layouts in the database

@@ -39,6 +39,18 @@ inline rep::Item &campo(rep::Band &b, const QString &nome, const QString &campo,
     return i;
 }
 
+// A text read from a named source ("Cabecalho", "DBPAssinatura", "PipeCargos").
+inline rep::Item &daFonte(rep::Band &b, const QString &nome, const QString &fonte, const QString &campo, double l, double t,
+                          double w, double h, double tamanho = 7, bool negrito = false, int alinha = kEsq)
+{
+    rep::Item &i = b.addField(nome, campo, l, t, w, h);
+    i.source = fonte;
+    i.font.size = tamanho;
+    i.font.bold = negrito;
+    i.alignment = alinha;
+    return i;
+}
+
 inline rep::Item &memo(rep::Band &b, const QString &nome, const QString &campo, double l, double t, double w, double h,
                        bool negrito = false)
 {

@@ -3,12 +3,15 @@
 #include "DataSource.h"
 #include "Database.h"
 #include "Desenho.h"
+#include "Errors.h"
 #include "Session.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace comparativos {
@@ -319,11 +322,79 @@ struct Colunas {
 
 }  // namespace
 
+namespace {
+
+// A lock conflict, a lock wait that ran out, or an update conflict.
+bool conflitoDeBloqueio(const db::Error &e)
+{
+    constexpr qint64 kLockConflict = 335544345, kDeadlock = 335544336, kLockTimeout = 335544510, kUpdateConflict = 335544878;
+    const qint64 g = e.gdsCode();
+    return g == kLockConflict || g == kDeadlock || g == kLockTimeout || g == kUpdateConflict ||
+           e.text().contains(QStringLiteral("lock conflict"), Qt::CaseInsensitive) ||
+           e.text().contains(QStringLiteral("lock time-out"), Qt::CaseInsensitive);
+}
+
+// Who holds the lock, when the server can tell: the error names the concurrent
+// transaction; the monitoring tables its attachment's user and machine. Empty
+// when it cannot be found (an older server, no rights, an embedded attachment).
+QString quemImprime(db::Connection &conn, const db::Error &e)
+{
+    static const QRegularExpression numero(QStringLiteral("concurrent transaction number is (\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = numero.match(e.text());
+    if (!m.hasMatch()) return {};
+    try {
+        db::Transaction tr(conn, db::TransactionOptions::report());
+        db::Query q(tr, QStringLiteral("SELECT A.MON$USER, A.MON$REMOTE_HOST, A.MON$REMOTE_ADDRESS FROM MON$TRANSACTIONS T "
+                                       "JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = T.MON$ATTACHMENT_ID "
+                                       "WHERE T.MON$TRANSACTION_ID = :T"));
+        q.bind(QStringLiteral("T"), m.captured(1).toLongLong());
+        q.execute();
+        if (!q.next()) return {};
+        const QString usuario = q.value(0).toString().trimmed();
+        QString maquina = q.value(1).toString().trimmed();
+        if (maquina.isEmpty()) maquina = q.value(2).toString().trimmed();
+        QString quem = usuario;
+        if (!maquina.isEmpty()) quem += (quem.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("estação ") + maquina;
+        return quem.left(200);
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The fields worked out or looked up after the statement's columns.
+std::vector<mem::FieldDef> extrasDespesa()
+{
+    auto flt = [](const char *n) { return mem::FieldDef::of(QString::fromLatin1(n), mem::FieldType::Float8); };
+    return {flt("DOTACATUAL"), flt("APAGAR"), flt("SALDO"), flt("PERC_EMPATUAL_DOTAC"), flt("ALTERACAOMAISMES"),
+            flt("ALTERACAOMENOSMES"), flt("SALDOALTERACAOMES"), mem::FieldDef::text(QStringLiteral("MODALIDADENOME"), 60),
+            mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250), mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255),
+            mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250),
+            mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
+}
+
+}  // namespace
+
+QStringList camposDespesa(db::Connection &conn)
+{
+    const QString sql = textos::kSelectDespesa + QStringLiteral("FROM despesa_nivel(:DTI, :DTF) A ") +
+                        textos::kJuncoesDespesa.join(QString()) + QStringLiteral(" GROUP BY ") + textos::kAgrupamentoDespesa.join(QString());
+    return camposDoResultado(conn, sql, extrasDespesa());
+}
+
 void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespesa &r, const std::function<void()> &aposMarcar)
 {
     QElapsedTimer tempo;
     tempo.start();
-    db::Transaction tr(conn, db::TransactionOptions::readWrite());
+    // The reservation choice is written to CADCLI inside this transaction and never
+    // committed, so it holds the row's lock until the print ends: a second print
+    // waits a bounded time, then is told to try again.
+    db::TransactionOptions opcoes = db::TransactionOptions::readWrite();
+    opcoes.lockTimeoutSeconds = std::clamp(p.esperaBloqueio, 1, 3600);
+    db::Transaction tr(conn, opcoes);
     db::Value paramRD;
     {
         db::Query q(tr, QStringLiteral("SELECT RD_DESPESANIVEL AS RD FROM CADCLI "));
@@ -335,7 +406,13 @@ void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespes
         u.bind(QStringLiteral("RD"), v);
         u.execute();
     };
-    marca(QString(p.opcoes.reserva ? QStringLiteral("T") : QStringLiteral("F")));
+    try {
+        marca(QString(p.opcoes.reserva ? QStringLiteral("T") : QStringLiteral("F")));
+    } catch (const db::Error &e) {
+        if (!conflitoDeBloqueio(e)) throw;
+        const QString quem = quemImprime(conn, e);
+        throw shell::Erro(kMsgOutroUsuarioImprimindo.arg(quem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(quem)));
+    }
     if (aposMarcar) aposMarcar();
 
     {
@@ -357,13 +434,7 @@ void executaDespesa(db::Connection &conn, const PlanoDespesa &p, ResultadoDespes
         if (q.next()) logo = q.value(QStringLiteral("LOGO")).toBytes();
     }
 
-    auto flt = [](const char *n) { return mem::FieldDef::of(QString::fromLatin1(n), mem::FieldType::Float8); };
-    const std::vector<mem::FieldDef> extras{
-        flt("DOTACATUAL"), flt("APAGAR"), flt("SALDO"), flt("PERC_EMPATUAL_DOTAC"), flt("ALTERACAOMAISMES"),
-        flt("ALTERACAOMENOSMES"), flt("SALDOALTERACAOMES"), mem::FieldDef::text(QStringLiteral("MODALIDADENOME"), 60),
-        mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250), mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255),
-        mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250),
-        mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
+    const std::vector<mem::FieldDef> extras = extrasDespesa();
     enum { xDot, xApagar, xSaldo, xPerc, xMais, xMenos, xSaldoAlt, xMod, xEmp, xInd, xFg, xFc, xLogo };
 
     QHash<QString, int> alt;
@@ -554,8 +625,8 @@ rep::Document montaDespesa(const PlanoDespesa &p, const ResultadoDespesa &r, con
     rep::Report rel = p.relatorio;
     aplicaCabecalho(rel, c, QStringLiteral("ppLabel2"));
     limpaCamposAusentes(rel, r.query2);
-    rep::TableSource fonte(r.query2);
-    return rep::layoutReport(rel, &fonte, opcoes);
+    const FontesComparativo fontes(r.query2, c);
+    return rep::layoutReport(rel, &fontes.fontes(), opcoes);
 }
 
 Agrupamento agrupamentoDespesa(const PlanoDespesa &p, const mem::Table &linhas)

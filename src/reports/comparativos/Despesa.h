@@ -102,6 +102,7 @@ struct PlanoDespesa {
     QString entidadeAssinatura = QStringLiteral("0");
     QString grupoNome;  // the group's name shown in the header
     bool consolidado = false;
+    int esperaBloqueio = 10;  // seconds another print's lock on the reservation flag is waited for
 };
 
 // The print step up to the statement: permission, stored layout, levels, scope,
@@ -127,6 +128,13 @@ struct ResultadoDespesa {
 // is set back, and the transaction is rolled back, so no other connection ever sees
 // the change and a program that dies meanwhile leaves nothing behind. The rows come
 // back ordered by the levels. `aposMarcar` (tests) runs once the flag is changed.
+// The flag's row stays locked for the print: another print waits at most
+// plano.esperaBloqueio seconds and then stops with kMsgOutroUsuarioImprimindo
+// (shell::Erro; %1: " (user, machine)" when the server tells who, else empty).
+inline const QString kMsgOutroUsuarioImprimindo =
+    QStringLiteral("Outro usuário está imprimindo o comparativo da despesa neste momento%1. Tente novamente em instantes.");
+// The result's field names before any print (the statement prepared, not run).
+QStringList camposDespesa(db::Connection &conn);
 void executaDespesa(db::Connection &conn, const PlanoDespesa &plano, ResultadoDespesa &r,
                     const std::function<void()> &aposMarcar = {});
 

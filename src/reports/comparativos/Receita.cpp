@@ -11,6 +11,24 @@
 
 namespace comparativos {
 
+namespace {
+
+const QString kSelectReceita =
+    QStringLiteral("select A.*, RECDIS.EMPRESA, RECDIS.VINGRUPO, RECDIS.VINCODIGO, RECDIS.FONINDUSO, RECDIS.FONGRUPO, "
+                   "RECDIS.FONCODIGO, RECDIS.FONRO, RECDIS.FONTE_STN, FR.DESCRICAO AS FONRONOME FROM RECEITA_NIVEL(:DTI, :DTF) A "
+                   "INNER JOIN RECDIS ON RECDIS.FICHA = A.FICHA LEFT JOIN FONRO FR ON FR.FONRO = RECDIS.FONRO ");
+
+std::vector<mem::FieldDef> extrasReceita()
+{
+    return {mem::FieldDef::of(QStringLiteral("SALDO"), mem::FieldType::Float8), mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250),
+            mem::FieldDef::text(QStringLiteral("VINGRUPONOME"), 150), mem::FieldDef::text(QStringLiteral("VINCODIGONOME"), 150),
+            mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255), mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250),
+            mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONTE_STN"), 200),
+            mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
+}
+
+}  // namespace
+
 using namespace desenho;
 
 const QStringList &entradasReceita()
@@ -169,6 +187,15 @@ std::optional<Recusa> preparaReceita(shell::Tdm &dm, shell::IUserInterface &ui, 
     if (auto r = verificaPermissao(dm, o.escopo, o.entidade, o.grupo)) return r;
     if (o.escopo == Escopo::Entidade && o.entidade.trimmed().isEmpty())
         return Recusa{kMsgEmpresaObrigatoria, QStringLiteral("Atenção"), shell::Icone::Aviso, QStringLiteral("editempresa")};
+    // The group without entities is told before the dates and levels are checked;
+    // its (absent) condition is still added last.
+    bool grupoAvisado = false;
+    int grupo = 0;
+    if (o.escopo == Escopo::Grupo && !o.grupo.trimmed().isEmpty() && numeroValido(o.grupo, &grupo) &&
+        dm.FiltroGrupoEntidades(QStringLiteral("RECDIS."), QString::number(grupo)).isEmpty()) {
+        ui.mensagem(kMsgGrupoVazio, QStringLiteral("Atenção"), shell::Icone::Informacao, shell::Botao::Ok);
+        grupoAvisado = true;
+    }
     if (auto r = verificaDatas(o.dataInicial, o.dataFinal, p.inicio, p.fim)) return r;
     if (std::none_of(o.lista.begin(), o.lista.end(), [](bool b) { return b; }))
         return Recusa{QStringLiteral("Especifique pelo menos um totalizador!"), QStringLiteral("Atenção"), shell::Icone::Aviso,
@@ -197,20 +224,21 @@ std::optional<Recusa> preparaReceita(shell::Tdm &dm, shell::IUserInterface &ui, 
 
     if (auto r = condicoesReceita(o, p.condicoes)) return r;
     bool temEntidade = false;
-    if (auto r = condicaoEscopo(dm, ui, o.escopo, o.entidade, o.grupo, QStringLiteral("RECDIS.EMPRESA"), p.condicoes, temEntidade))
+    if (auto r = condicaoEscopo(dm, ui, o.escopo, o.entidade, o.grupo, QStringLiteral("RECDIS.EMPRESA"), p.condicoes, temEntidade,
+                                !grupoAvisado))
         return r;
     p.grupoNome = temEntidade && o.escopo == Escopo::Grupo ? nomeGrupo : QString();
 
-    p.sql = QStringLiteral("select A.*, RECDIS.EMPRESA, RECDIS.VINGRUPO, RECDIS.VINCODIGO, RECDIS.FONINDUSO, RECDIS.FONGRUPO, "
-                           "RECDIS.FONCODIGO, RECDIS.FONRO, RECDIS.FONTE_STN, FR.DESCRICAO AS FONRONOME FROM RECEITA_NIVEL(:DTI, :DTF) A "
-                           "INNER JOIN RECDIS ON RECDIS.FICHA = A.FICHA LEFT JOIN FONRO FR ON FR.FONRO = RECDIS.FONRO ")
-            + p.condicoes.where() + u' ';
+    p.sql = kSelectReceita + p.condicoes.where() + u' ';
     p.params = p.condicoes.parametros();
     p.params.append({QStringLiteral("DTI"), p.inicio});
     p.params.append({QStringLiteral("DTF"), p.fim});
     p.relatorio = std::move(relatorio);
     return std::nullopt;
 }
+
+
+QStringList camposReceita(db::Connection &conn) { return camposDoResultado(conn, kSelectReceita, extrasReceita()); }
 
 void executaReceita(db::Connection &conn, const PlanoReceita &p, ResultadoReceita &r)
 {
@@ -243,12 +271,7 @@ void executaReceita(db::Connection &conn, const PlanoReceita &p, ResultadoReceit
         q.execute();
         if (q.next()) logo = q.value(QStringLiteral("LOGO")).toBytes();
     }
-    const std::vector<mem::FieldDef> extras{
-        mem::FieldDef::of(QStringLiteral("SALDO"), mem::FieldType::Float8), mem::FieldDef::text(QStringLiteral("NOMEEMPRESA"), 250),
-        mem::FieldDef::text(QStringLiteral("VINGRUPONOME"), 150), mem::FieldDef::text(QStringLiteral("VINCODIGONOME"), 150),
-        mem::FieldDef::text(QStringLiteral("NOMEINDUSO"), 255), mem::FieldDef::text(QStringLiteral("NOMEFONGRUPO"), 250),
-        mem::FieldDef::text(QStringLiteral("NOMEFONCODIGO"), 250), mem::FieldDef::text(QStringLiteral("NOMEFONTE_STN"), 200),
-        mem::FieldDef::of(QStringLiteral("LOGO"), mem::FieldType::Blob)};
+    const std::vector<mem::FieldDef> extras = extrasReceita();
     enum { xSaldo, xEmp, xVg, xVc, xInd, xFg, xFc, xStn, xLogo };
     auto nome = [](const QHash<QString, QString> &h, const QString &k) -> db::Value {
         auto it = h.find(k);
@@ -360,21 +383,25 @@ Cabecalho cabecalhoReceita(db::Connection &conn, const PlanoReceita &p, const QS
     return c;
 }
 
-// The officials of CdsCargos sign the report only when the signature table signs
-// nothing, so a page never carries two sets of signatures.
+// Layouts stored before the named sources print the officials through items with
+// fixed names; the officials sign only when the signature table signs nothing.
 static void poeOficiais(rep::Report &rel, const Cabecalho &c, const mem::Table &cargos)
 {
-    const bool tabela = c.esquerda.faz || c.centro.faz || c.direita.faz;
+    const bool tabela = c.assina();
+    auto antigo = [&](const QString &nome) -> rep::Item * {
+        rep::Item *i = rel.findItem(nome);
+        return i && i->source.isEmpty() && i->printWhen.isEmpty() && i->kind != rep::ItemKind::Field ? i : nullptr;
+    };
     for (const QString &cargo : {QStringLiteral("AUTORIDADE"), QStringLiteral("CONTADOR"), QStringLiteral("TESOUREIRO")}) {
         const QString nome = cargos.rowCount() > 0 ? cargos.text(0, QStringLiteral("NOME_") + cargo).trimmed() : QString();
         const QString titulo = cargos.rowCount() > 0 ? cargos.text(0, QStringLiteral("CARGO_") + cargo).trimmed() : QString();
         const bool mostra = !tabela && !nome.isEmpty();
-        if (rep::Item *i = rel.findItem(QStringLiteral("LINHA_") + cargo)) i->visible = mostra;
-        if (rep::Item *i = rel.findItem(QStringLiteral("NOME_") + cargo)) {
+        if (rep::Item *i = antigo(QStringLiteral("LINHA_") + cargo)) i->visible = mostra;
+        if (rep::Item *i = antigo(QStringLiteral("NOME_") + cargo)) {
             i->text = nome;
             i->visible = mostra;
         }
-        if (rep::Item *i = rel.findItem(QStringLiteral("CARGO_") + cargo)) {
+        if (rep::Item *i = antigo(QStringLiteral("CARGO_") + cargo)) {
             i->text = titulo;
             i->visible = mostra;
         }
@@ -387,8 +414,8 @@ rep::Document montaReceita(const PlanoReceita &p, const ResultadoReceita &r, con
     aplicaCabecalho(rel, c, QStringLiteral("ppLabel1"));
     poeOficiais(rel, c, r.CdsCargos);
     limpaCamposAusentes(rel, r.query2);
-    rep::TableSource fonte(r.query2);
-    return rep::layoutReport(rel, &fonte, opcoes);
+    const FontesComparativo fontes(r.query2, c, &r.CdsCargos);
+    return rep::layoutReport(rel, &fontes.fontes(), opcoes);
 }
 
 Agrupamento agrupamentoReceita(const PlanoReceita &p, const mem::Table &linhas)

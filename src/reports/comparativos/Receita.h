@@ -80,6 +80,8 @@ struct ResultadoReceita {
 };
 
 // The statement in a read-only transaction; rows ordered by the ticked levels.
+// The result's field names before any print (the statement prepared, not run).
+QStringList camposReceita(db::Connection &conn);
 void executaReceita(db::Connection &conn, const PlanoReceita &plano, ResultadoReceita &r);
 
 rep::Report layoutReceita();

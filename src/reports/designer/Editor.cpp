@@ -167,6 +167,7 @@ private:
 struct EstadoBanda {
     double height = 0;
     bool visible = true;
+    QString source;
     QString breakField;
     bool reprintHeader = false, newPage = false;
 };
@@ -187,6 +188,7 @@ private:
         rep::Band &b = m_e.bandMutavel(m_banda);
         b.height = s.height;
         b.visible = s.visible;
+        b.source = s.source;
         if (m_grupo >= 0) {
             rep::Group &g = m_e.groupMutavel(m_grupo);
             g.breakField = s.breakField;
@@ -542,6 +544,7 @@ bool Editor::defineBanda(int b, const QString &nome, const QVariant &valor)
     EstadoBanda antes;
     antes.height = band(b).height;
     antes.visible = band(b).visible;
+    antes.source = band(b).source;
     if (g >= 0) {
         const rep::Group &gr = m_report.groups[size_t(g)];
         antes.breakField = gr.breakField;
@@ -554,6 +557,9 @@ bool Editor::defineBanda(int b, const QString &nome, const QVariant &valor)
         ok = numero(valor, depois.height, 0, kMaxMm);
     else if (nome == QLatin1String("visible"))
         ok = logico(valor, depois.visible);
+    else if (nome == QLatin1String("source") && band(b).kind != rep::BandKind::PageHeader &&
+             band(b).kind != rep::BandKind::PageFooter)
+        ok = texto(valor, depois.source, 100) && !depois.source.contains(u'.');
     else if (g >= 0 && nome == QLatin1String("breakField"))
         ok = texto(valor, depois.breakField, 200);
     else if (g >= 0 && nome == QLatin1String("reprintHeader"))
@@ -562,7 +568,8 @@ bool Editor::defineBanda(int b, const QString &nome, const QVariant &valor)
         ok = logico(valor, depois.newPage);
     if (!ok)
         return false;
-    if (depois.height == antes.height && depois.visible == antes.visible && depois.breakField == antes.breakField &&
+    if (depois.height == antes.height && depois.visible == antes.visible && depois.source == antes.source &&
+        depois.breakField == antes.breakField &&
         depois.reprintHeader == antes.reprintHeader && depois.newPage == antes.newPage)
         return true;
     m_undo.push(new ComandoBanda(*this, b, g, antes, depois));
@@ -573,7 +580,8 @@ QStringList Editor::propriedades()
 {
     return {QStringLiteral("name"),          QStringLiteral("visible"),      QStringLiteral("left"),
             QStringLiteral("top"),           QStringLiteral("width"),        QStringLiteral("height"),
-            QStringLiteral("text"),          QStringLiteral("field"),        QStringLiteral("displayFormat"),
+            QStringLiteral("text"),          QStringLiteral("field"),        QStringLiteral("printWhen"),
+            QStringLiteral("displayFormat"),
             QStringLiteral("font.family"),   QStringLiteral("font.size"),    QStringLiteral("font.bold"),
             QStringLiteral("font.italic"),   QStringLiteral("font.underline"), QStringLiteral("font.color"),
             QStringLiteral("alignment"),     QStringLiteral("wordWrap"),     QStringLiteral("stretch"),
@@ -592,7 +600,8 @@ QVariant Editor::propriedade(const rep::Item &i, const QString &n)
     if (n == QLatin1String("width")) return i.width;
     if (n == QLatin1String("height")) return i.height;
     if (n == QLatin1String("text")) return i.text;
-    if (n == QLatin1String("field")) return i.field;
+    if (n == QLatin1String("field")) return i.source.isEmpty() ? i.field : i.source + u'.' + i.field;
+    if (n == QLatin1String("printWhen")) return i.printWhen;
     if (n == QLatin1String("displayFormat")) return i.displayFormat;
     if (n == QLatin1String("font.family")) return i.font.family;
     if (n == QLatin1String("font.size")) return i.font.size;
@@ -628,7 +637,19 @@ bool Editor::aplica(rep::Item &i, const QString &n, const QVariant &v)
     if (n == QLatin1String("width")) return numero(v, i.width, 0, kMaxMm);
     if (n == QLatin1String("height")) return numero(v, i.height, 0, kMaxMm);
     if (n == QLatin1String("text")) return texto(v, i.text);
-    if (n == QLatin1String("field")) return texto(v, i.field, 200);
+    if (n == QLatin1String("field")) {
+        // "SOURCE.FIELD" binds the item to a named source; a plain name to the rows.
+        QString t;
+        if (!texto(v, t, 200))
+            return false;
+        const qsizetype dot = t.indexOf(u'.');
+        if (dot == 0 || (dot > 0 && t.indexOf(u'.', dot + 1) >= 0))
+            return false;
+        i.source = dot > 0 ? t.left(dot).trimmed() : QString();
+        i.field = dot > 0 ? t.mid(dot + 1).trimmed() : t;
+        return true;
+    }
+    if (n == QLatin1String("printWhen")) return texto(v, i.printWhen, 400);
     if (n == QLatin1String("displayFormat")) return texto(v, i.displayFormat, 200);
     if (n == QLatin1String("font.family")) return texto(v, i.font.family, 200) && !i.font.family.isEmpty();
     if (n == QLatin1String("font.size")) return numero(v, i.font.size, 1, kMaxFont);
@@ -669,10 +690,10 @@ QString textoDesenho(const rep::Item &i)
     case rep::ItemKind::Label:
         return i.text.isEmpty() ? QStringLiteral("(%1)").arg(i.name) : i.text;
     case rep::ItemKind::Field:
-        return QStringLiteral("[%1]").arg(i.field.isEmpty() ? i.name : i.field);
+        return QStringLiteral("[%1]").arg(i.field.isEmpty() ? i.name : Editor::propriedade(i, QStringLiteral("field")).toString());
     case rep::ItemKind::Memo:
         return i.field.isEmpty() ? (i.text.isEmpty() ? QStringLiteral("(%1)").arg(i.name) : i.text)
-                                 : QStringLiteral("[%1]").arg(i.field);
+                                 : QStringLiteral("[%1]").arg(Editor::propriedade(i, QStringLiteral("field")).toString());
     case rep::ItemKind::Total:
         return QStringLiteral("Σ %1").arg(i.field.isEmpty() ? i.name : i.field);
     case rep::ItemKind::SystemVar: {

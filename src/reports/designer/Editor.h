@@ -80,12 +80,14 @@ public:
     ItemRef adiciona(int band, rep::ItemKind kind, QPointF mm);
     void removeSelecao();
 
-    // Band edits: "height", "visible"; group bands also "breakField",
+    // Band edits: "height", "visible", "source" (the named source it repeats for;
+    // not the page header and footer); group bands also "breakField",
     // "reprintHeader", "newPage".
     bool defineBanda(int b, const QString &propriedade, const QVariant &valor);
 
     // Item properties by name, for the property panel and the tests. Unknown
     // names and values of the wrong type give false / an invalid QVariant.
+    // "field" reads and takes "SOURCE.FIELD" for an item bound to a named source.
     static QStringList propriedades();
     static QVariant propriedade(const rep::Item &i, const QString &nome);
     static bool aplica(rep::Item &i, const QString &nome, const QVariant &valor);

@@ -13,9 +13,12 @@ namespace {
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// "SZRL" + format version. Version 1 is the first; a reader refuses anything newer.
+// "SZRL" + format version. Version 1 is the first; version 2 adds the named sources
+// of items and bands and the items' print conditions at the end of their records.
+// A layout that uses none of them is still written as version 1, byte for byte as
+// before. A reader refuses anything newer than it knows.
 constexpr quint32 kMagic = 0x535A524C;
-constexpr quint16 kVersion = 1;
+constexpr quint16 kVersion = 2;
 constexpr quint32 kEndMark = 0x454E4421;  // "END!": catches streams cut short
 constexpr quint32 kMaxCount = 100000;     // guards against garbage sizes
 
@@ -40,7 +43,7 @@ FontSpec readFont(QDataStream &s)
     return f;
 }
 
-void writeItem(QDataStream &s, const Item &i)
+void writeItem(QDataStream &s, const Item &i, quint16 version)
 {
     s << quint8(i.kind) << i.name << i.visible << i.left << i.top << i.width << i.height << i.text << i.field
       << i.displayFormat;
@@ -50,6 +53,8 @@ void writeItem(QDataStream &s, const Item &i)
     writeColor(s, i.fillColor);
     writeColor(s, i.penColor);
     s << i.penWidth << quint8(i.lineDirection) << i.imageFile << i.keepAspect << quint8(i.systemVar);
+    if (version >= 2)
+        s << i.source << i.printWhen;
 }
 
 template <typename E>
@@ -62,7 +67,7 @@ E readEnum(QDataStream &s, quint8 last, const char *what)
     return E(v);
 }
 
-Item readItem(QDataStream &s)
+Item readItem(QDataStream &s, quint16 version)
 {
     Item i;
     i.kind = readEnum<ItemKind>(s, quint8(ItemKind::SystemVar), "o tipo de componente");
@@ -79,6 +84,8 @@ Item readItem(QDataStream &s)
     i.lineDirection = readEnum<LineDirection>(s, quint8(LineDirection::Vertical), "a direção da linha");
     s >> i.imageFile >> i.keepAspect;
     i.systemVar = readEnum<SystemVar>(s, quint8(SystemVar::DateTime), "a variável de sistema");
+    if (version >= 2)
+        s >> i.source >> i.printWhen;
     return i;
 }
 
@@ -91,21 +98,26 @@ quint32 readCount(QDataStream &s)
     return n;
 }
 
-void writeBand(QDataStream &s, const Band &b)
+void writeBand(QDataStream &s, const Band &b, quint16 version)
 {
-    s << quint8(b.kind) << b.name << b.visible << b.height << quint32(b.items.size());
+    s << quint8(b.kind) << b.name << b.visible << b.height;
+    if (version >= 2)
+        s << b.source;
+    s << quint32(b.items.size());
     for (const Item &i : b.items)
-        writeItem(s, i);
+        writeItem(s, i, version);
 }
 
-Band readBand(QDataStream &s)
+Band readBand(QDataStream &s, quint16 version)
 {
     Band b;
     b.kind = readEnum<BandKind>(s, quint8(BandKind::PageFooter), "o tipo de banda");
     s >> b.name >> b.visible >> b.height;
+    if (version >= 2)
+        s >> b.source;
     const quint32 n = readCount(s);
     for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k)
-        b.items.push_back(readItem(s));
+        b.items.push_back(readItem(s, version));
     return b;
 }
 
@@ -281,23 +293,31 @@ int Report::replaceTotalField(const QString &from, const QString &to)
 
 QByteArray Report::save() const
 {
+    quint16 version = 1;
+    for (const Band *b : bands()) {
+        if (!b->source.isEmpty())
+            version = 2;
+        for (const Item &i : b->items)
+            if (!i.source.isEmpty() || !i.printWhen.isEmpty())
+                version = 2;
+    }
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_0);
-    s << kMagic << kVersion;
+    s << kMagic << version;
     s << name << documentTitle << author;
     s << page.paperName << page.paperWidth << page.paperHeight << page.landscape << page.marginLeft
       << page.marginTop << page.marginRight << page.marginBottom;
-    writeBand(s, title);
-    writeBand(s, pageHeader);
-    writeBand(s, detail);
-    writeBand(s, summary);
-    writeBand(s, pageFooter);
+    writeBand(s, title, version);
+    writeBand(s, pageHeader, version);
+    writeBand(s, detail, version);
+    writeBand(s, summary, version);
+    writeBand(s, pageFooter, version);
     s << quint32(groups.size());
     for (const Group &g : groups) {
         s << g.name << g.breakField << g.reprintHeader << g.newPage;
-        writeBand(s, g.header);
-        writeBand(s, g.footer);
+        writeBand(s, g.header, version);
+        writeBand(s, g.footer, version);
     }
     s << kEndMark;
     return bytes;
@@ -310,7 +330,7 @@ Report Report::load(const QByteArray &bytes)
     quint32 magic = 0;
     quint16 version = 0;
     s >> magic >> version;
-    if (s.status() != QDataStream::Ok || magic != kMagic)
+    if (s.status() != QDataStream::Ok || magic != kMagic || version == 0)
         throw Error(QStringLiteral("O conteúdo não é um layout de relatório reconhecido."));
     if (version > kVersion)
         throw Error(QStringLiteral("O layout de relatório foi gravado pela versão %1 do formato; esta versão "
@@ -321,11 +341,11 @@ Report Report::load(const QByteArray &bytes)
     s >> r.name >> r.documentTitle >> r.author;
     s >> r.page.paperName >> r.page.paperWidth >> r.page.paperHeight >> r.page.landscape >> r.page.marginLeft >>
         r.page.marginTop >> r.page.marginRight >> r.page.marginBottom;
-    r.title = readBand(s);
-    r.pageHeader = readBand(s);
-    r.detail = readBand(s);
-    r.summary = readBand(s);
-    r.pageFooter = readBand(s);
+    r.title = readBand(s, version);
+    r.pageHeader = readBand(s, version);
+    r.detail = readBand(s, version);
+    r.summary = readBand(s, version);
+    r.pageFooter = readBand(s, version);
     const quint32 n = readCount(s);
     // Refused before they are read: tens of thousands of levels would take the memory first.
     if (s.status() == QDataStream::Ok && n > quint32(LayoutLimits::maxGroups))
@@ -333,8 +353,8 @@ Report Report::load(const QByteArray &bytes)
     for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
         Group &g = r.groups.emplace_back();
         s >> g.name >> g.breakField >> g.reprintHeader >> g.newPage;
-        g.header = readBand(s);
-        g.footer = readBand(s);
+        g.header = readBand(s, version);
+        g.footer = readBand(s, version);
     }
     quint32 end = 0;
     s >> end;

@@ -63,6 +63,13 @@ struct Item {
     // variable, with %1 for the page number and %2 for the page count.
     QString text;
     QString field;          // Field, Total, Memo, Image
+    // The named source the field is read from (see DataSource::source); empty: the
+    // report's rows. Totals always sum the report's rows.
+    QString source;
+    // Conditions, separated by ";", that must all hold for the item to print: a
+    // field ("FIELD" of the item's own source, or "SOURCE.FIELD") that is neither
+    // null, blank, zero, false, "N" nor "F". Empty: always prints.
+    QString printWhen;
     QString displayFormat;  // numbers "#,0.00;-#,0.00"; dates and times as Qt patterns
     FontSpec font;
     int alignment = 0x0001 | 0x0080;  // Qt::AlignLeft | Qt::AlignVCenter
@@ -106,6 +113,9 @@ struct Band {
     QString name;
     bool visible = true;
     double height = 5;  // mm; stretching items may make it taller
+    // A named source the band prints once per row of (title, group bands, detail and
+    // summary; none when the source has no rows). Empty: once, as usual.
+    QString source;
     std::deque<Item> items;
 
     bool operator==(const Band &) const = default;

@@ -133,16 +133,25 @@ QStringList wrapText(const QString &text, const FontSpec &font, double widthMm, 
 
 namespace {
 
+// A field of the report's rows (source null) or of a named source.
+struct CField {
+    const DataSource *source = nullptr;
+    int field = -1;
+};
+
 struct CItem {
-    const Item *item;
+    const Item *item = nullptr;
     int field = -1;  // data field
+    const DataSource *source = nullptr;  // named source of the field; null: the rows
     int total = -1;  // index into totals
     int image = -1;  // image of a file, loaded once
+    std::vector<CField> conditions;  // all must hold for the item to print
 };
 
 struct CBand {
     const Band *band = nullptr;
     int group = -1;
+    const DataSource *iterates = nullptr;  // named source printed once per row
     std::vector<CItem> items;
     // A visible band prints unless it is empty and flat (a group footer nobody uses).
     bool printable() const { return band && band->visible && (band->height > 0 || !items.empty()); }
@@ -235,6 +244,72 @@ private:
         return f;
     }
 
+    // A named source; null for a blank name or no data at all (the designer's view).
+    const DataSource *namedSource(const QString &name, const QString &owner) const
+    {
+        if (name.trimmed().isEmpty() || !m_data)
+            return nullptr;
+        if (const DataSource *s = m_data->source(name.trimmed()))
+            return s;
+        throw Error(QStringLiteral("Fonte de dados '%1' não encontrada para o relatório '%2' ('%3').")
+                        .arg(name.trimmed(), m_r->name, owner));
+    }
+
+    CField resolveIn(const DataSource *source, const QString &name, const Item *item) const
+    {
+        if (!source)
+            return {nullptr, resolveField(name, item)};
+        if (name.isEmpty())
+            return {source, -1};
+        const int f = source->fieldIndex(name);
+        if (f < 0)
+            missing(QStringLiteral("Campo '%1'").arg(name), item);
+        return {source, f};
+    }
+
+    // "FIELD" (of the item's own source) or "SOURCE.FIELD", each condition apart.
+    std::vector<CField> conditions(const Item &it, const DataSource *own) const
+    {
+        std::vector<CField> out;
+        if (!m_data)
+            return out;
+        for (const QString &part : it.printWhen.split(u';', Qt::SkipEmptyParts)) {
+            const QString c = part.trimmed();
+            if (c.isEmpty())
+                continue;
+            const qsizetype dot = c.indexOf(u'.');
+            if (dot < 0)
+                out.push_back(resolveIn(own, c, &it));
+            else
+                out.push_back(resolveIn(namedSource(c.left(dot), it.name), c.mid(dot + 1).trimmed(), &it));
+        }
+        return out;
+    }
+
+    // The row a named source is read at: the band's iteration row, else its first.
+    db::Value read(const CField &f, int row, const CBand &cb, int iterRow) const
+    {
+        if (f.field < 0)
+            return {};
+        if (!f.source)
+            return row >= 0 ? m_data->value(row, f.field) : db::Value();
+        const int r = f.source == cb.iterates ? iterRow : 0;
+        return r >= 0 && r < f.source->rowCount() ? f.source->value(r, f.field) : db::Value();
+    }
+
+    static bool holds(const db::Value &v)
+    {
+        if (v.isNull())
+            return false;
+        if (v.kind() == db::Value::Kind::Boolean)
+            return v.toBool();
+        if (v.kind() == db::Value::Kind::Blob)
+            return !v.toBytes().isEmpty();
+        const QString t = v.toString().trimmed();
+        return !t.isEmpty() && t != u"0" && t.compare(u"N", Qt::CaseInsensitive) != 0 &&
+               t.compare(u"F", Qt::CaseInsensitive) != 0 && t.compare(u"false", Qt::CaseInsensitive) != 0;
+    }
+
     CBand compileBand(const Band &band, int group)
     {
         CBand cb;
@@ -242,19 +317,30 @@ private:
         cb.group = group;
         if (!band.visible)
             return cb;
+        const bool iterable = band.kind != BandKind::PageHeader && band.kind != BandKind::PageFooter;
+        if (iterable)
+            cb.iterates = namedSource(band.source, band.name);
         for (const Item &it : band.items) {
             if (!it.visible)
                 continue;
-            CItem ci{&it};
+            CItem ci;
+            ci.item = &it;
+            const DataSource *own = it.kind == ItemKind::Total ? nullptr : namedSource(it.source, it.name);
+            ci.conditions = conditions(it, own);
             switch (it.kind) {
             case ItemKind::Field:
-            case ItemKind::Memo:
-                ci.field = resolveField(it.field, &it);
+            case ItemKind::Memo: {
+                const CField f = resolveIn(own, it.field, &it);
+                ci.field = f.field;
+                ci.source = f.source;
                 break;
+            }
             case ItemKind::Image:
-                if (!it.field.isEmpty())
-                    ci.field = resolveField(it.field, &it);
-                else if (!it.imageFile.isEmpty())
+                if (!it.field.isEmpty()) {
+                    const CField f = resolveIn(own, it.field, &it);
+                    ci.field = f.field;
+                    ci.source = f.source;
+                } else if (!it.imageFile.isEmpty())
                     ci.image = fileImage(it.imageFile);
                 break;
             case ItemKind::Total: {
@@ -402,14 +488,18 @@ private:
 
     QString systemText(const Item &it, int pageNumber, int pageCount) const
     {
-        const QString count = pageCount > 0 ? QString::number(pageCount) : QString();
+        // Page numbers take a number format ("00": "pag 01"); none: the plain number.
+        const auto numero = [&](int n) {
+            return it.displayFormat.isEmpty() ? QString::number(n) : formatNumber(n, it.displayFormat, m_options.locale);
+        };
+        const QString count = pageCount > 0 ? numero(pageCount) : QString();
         switch (it.systemVar) {
         case SystemVar::PageNumber:
-            return it.text.isEmpty() ? QString::number(pageNumber) : QString(it.text).arg(pageNumber);
+            return it.text.isEmpty() ? numero(pageNumber) : QString(it.text).arg(numero(pageNumber));
         case SystemVar::PageCount:
             return it.text.isEmpty() ? count : QString(it.text).arg(count);
         case SystemVar::PageOfPages:
-            return QString(it.text.isEmpty() ? QStringLiteral("Página %1 de %2") : it.text).arg(pageNumber).arg(count);
+            return QString(it.text.isEmpty() ? QStringLiteral("Página %1 de %2") : it.text).arg(numero(pageNumber), count);
         case SystemVar::Date:
             return m_options.now.date().toString(it.displayFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy")
                                                                              : it.displayFormat);
@@ -432,8 +522,22 @@ private:
                 it.systemVar == SystemVar::PageOfPages);
     }
 
+    // A band for a row: once, or once per row of the source it iterates.
+    std::vector<PlacedBand> buildAll(const CBand &cb, int row)
+    {
+        std::vector<PlacedBand> out;
+        if (!cb.iterates) {
+            out.push_back(build(cb, row));
+            return out;
+        }
+        const int n = cb.iterates->rowCount();
+        for (int k = 0; k < n; ++k)
+            out.push_back(build(cb, row, k));
+        return out;
+    }
+
     // Builds a band for a row with its items at band-relative positions.
-    PlacedBand build(const CBand &cb, int row)
+    PlacedBand build(const CBand &cb, int row, int iterRow = 0)
     {
         PlacedBand pb;
         pb.band = cb.band;
@@ -444,6 +548,10 @@ private:
         pb.items.reserve(cb.items.size());
         for (const CItem &ci : cb.items) {
             const Item &it = *ci.item;
+            if (!std::all_of(ci.conditions.begin(), ci.conditions.end(),
+                             [&](const CField &c) { return holds(read(c, row, cb, iterRow)); }))
+                continue;
+            const CField data{ci.source, ci.field};
             PlacedItem pi;
             pi.item = &it;
             pi.rect = QRectF(it.left, it.top, it.width, it.height);
@@ -452,13 +560,12 @@ private:
                 pi.text = it.text;
                 break;
             case ItemKind::Field:
-                if (ci.field >= 0 && row >= 0)
-                    pi.text = formatValue(m_data->value(row, ci.field), it.displayFormat, m_options.locale);
+                if (ci.field >= 0)
+                    pi.text = formatValue(read(data, row, cb, iterRow), it.displayFormat, m_options.locale);
                 break;
             case ItemKind::Memo:
                 if (ci.field >= 0)
-                    pi.text = row >= 0 ? formatValue(m_data->value(row, ci.field), it.displayFormat, m_options.locale)
-                                       : QString();
+                    pi.text = formatValue(read(data, row, cb, iterRow), it.displayFormat, m_options.locale);
                 else
                     pi.text = it.text;
                 break;
@@ -471,8 +578,8 @@ private:
             case ItemKind::Image:
                 if (ci.image >= 0) {
                     pi.image = ci.image;
-                } else if (ci.field >= 0 && row >= 0) {
-                    const QByteArray bytes = m_data->value(row, ci.field).toBytes();
+                } else if (ci.field >= 0) {
+                    const QByteArray bytes = read(data, row, cb, iterRow).toBytes();
                     if (!bytes.isEmpty()) {
                         m_doc.images.push_back(QImage::fromData(bytes));
                         pi.image = int(m_doc.images.size()) - 1;
@@ -551,13 +658,15 @@ private:
         m_doc.pages.emplace_back();
         m_y = m_r->page.marginTop;
         if (m_doc.pages.size() == 1 && m_title.printable())
-            put(build(m_title, row));
+            for (PlacedBand &pb : buildAll(m_title, row))
+                put(std::move(pb));
         if (m_pageHeader.printable())
             put(build(m_pageHeader, row));
         if (row >= 0) {
             for (size_t g = 0; g < m_headers.size() && int(g) < m_reprintUpTo; ++g)
                 if (m_r->groups[g].reprintHeader && m_headers[g].printable() && m_segment[g] >= 0)
-                    put(build(m_headers[g], row));
+                    for (PlacedBand &pb : buildAll(m_headers[g], row))
+                        put(std::move(pb));
         }
         m_pageTop = m_y;
     }
@@ -594,14 +703,16 @@ private:
                 if (r > 0 && m_r->groups[size_t(g)].newPage)
                     pageBreak = true;
                 if (m_headers[size_t(g)].printable())
-                    chain.push_back(build(m_headers[size_t(g)], r));
+                    for (PlacedBand &pb : buildAll(m_headers[size_t(g)], r))
+                        chain.push_back(std::move(pb));
             }
             for (TotalDef &t : m_totals)
                 if (!t.lookAhead)
                     t.running.add(t.field < 0 ? db::Value(qint64(1)) : m_data->value(r, t.field),
                                   t.kind == TotalKind::Count);
             if (m_detail.printable())
-                chain.push_back(build(m_detail, r));
+                for (PlacedBand &pb : buildAll(m_detail, r))
+                    chain.push_back(std::move(pb));
             // Only the groups that go on are repeated above a page break here; the
             // ones starting at this row print their own headers.
             m_reprintUpTo = start;
@@ -623,14 +734,16 @@ private:
             for (int g = groups - 1; g >= end; --g) {
                 if (m_breakField[size_t(g)] >= 0 && m_footers[size_t(g)].printable()) {
                     m_reprintUpTo = g + 1;
-                    place(build(m_footers[size_t(g)], r), r);
+                    for (PlacedBand &pb : buildAll(m_footers[size_t(g)], r))
+                        place(std::move(pb), r);
                 }
             }
             m_reprintUpTo = groups;
         }
         m_reprintUpTo = 0;
         if (m_summary.printable())
-            place(build(m_summary, m_lastRow), m_lastRow);
+            for (PlacedBand &pb : buildAll(m_summary, m_lastRow))
+                place(std::move(pb), m_lastRow);
         finishPage();
 
         const int count = int(m_doc.pages.size());

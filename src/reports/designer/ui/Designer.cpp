@@ -649,17 +649,23 @@ JanelaDesigner::JanelaDesigner(const rep::Report &layout, const rep::DataSource 
     m_tela->setFocus();
 }
 
-QStringList JanelaDesigner::campos() const
+QStringList JanelaDesigner::campos(bool fontes) const
 {
     std::set<QString> v;
-    if (m_dados)
+    if (m_dados) {
         for (const QString &c : m_dados->fieldNames())
             v.insert(c);
+        if (fontes)
+            for (const QString &f : m_dados->sourceNames())
+                if (const rep::DataSource *s = m_dados->source(f))
+                    for (const QString &c : s->fieldNames())
+                        v.insert(f + u'.' + c);
+    }
     // Fields the layout already uses count too: a source may not say its fields.
     for (const rep::Band *b : m_editor.report().bands())
         for (const rep::Item &i : b->items)
-            if (!i.field.isEmpty())
-                v.insert(i.field);
+            if (!i.field.isEmpty() && (fontes || i.source.isEmpty()))
+                v.insert(Editor::propriedade(i, QStringLiteral("field")).toString());
     for (const rep::Group &g : m_editor.report().groups)
         if (!g.breakField.isEmpty())
             v.insert(g.breakField);
@@ -706,6 +712,11 @@ void JanelaDesigner::montaPainel(QWidget *painel)
     m_campo->setEditable(true);
     m_campo->setInsertPolicy(QComboBox::NoInsert);
     m_formItem->addRow(QStringLiteral("Campo:"), m_campo);
+    m_imprimeSe = new QLineEdit;
+    m_imprimeSe->setObjectName(QStringLiteral("edImprimeSe"));
+    m_imprimeSe->setPlaceholderText(QStringLiteral("CAMPO ou FONTE.CAMPO; ..."));
+    m_imprimeSe->setToolTip(QStringLiteral("Imprime só quando cada campo citado está preenchido (não vazio, zero, \"N\" ou falso)."));
+    m_formItem->addRow(QStringLiteral("Imprime se:"), m_imprimeSe);
     m_formato = new QLineEdit;
     m_formato->setPlaceholderText(QStringLiteral("#,0.00;-#,0.00"));
     m_formItem->addRow(QStringLiteral("Formato:"), m_formato);
@@ -810,6 +821,10 @@ void JanelaDesigner::montaPainel(QWidget *painel)
     m_formBanda->addRow(QStringLiteral("Altura:"), m_altBanda);
     m_visivelBanda = new QCheckBox(QStringLiteral("Visível"));
     m_formBanda->addRow(QString(), m_visivelBanda);
+    m_fonteBanda = new QComboBox;
+    m_fonteBanda->setObjectName(QStringLiteral("cbFonteBanda"));
+    m_fonteBanda->setToolTip(QStringLiteral("A banda imprime uma vez por linha da fonte escolhida."));
+    m_formBanda->addRow(QStringLiteral("Repete por fonte:"), m_fonteBanda);
     m_quebraGrupo = new QComboBox;
     m_quebraGrupo->setEditable(true);
     m_quebraGrupo->setInsertPolicy(QComboBox::NoInsert);
@@ -882,6 +897,8 @@ void JanelaDesigner::montaPainel(QWidget *painel)
     connect(m_visivelBanda, &QCheckBox::toggled, this, [this](bool v) { defineBanda(QStringLiteral("visible"), v); });
     connect(m_repete, &QCheckBox::toggled, this, [this](bool v) { defineBanda(QStringLiteral("reprintHeader"), v); });
     connect(m_novaPagina, &QCheckBox::toggled, this, [this](bool v) { defineBanda(QStringLiteral("newPage"), v); });
+    connect(m_fonteBanda, &QComboBox::currentTextChanged, this, [this](const QString &t) { defineBanda(QStringLiteral("source"), t); });
+    connect(m_imprimeSe, &QLineEdit::editingFinished, this, [this] { defineItem(QStringLiteral("printWhen"), m_imprimeSe->text()); });
     connect(m_quebraGrupo, &QComboBox::currentTextChanged, this, [this](const QString &t) {
         if (!m_quebraGrupo->lineEdit()->hasFocus()) defineBanda(QStringLiteral("breakField"), t);
     });
@@ -947,7 +964,8 @@ void JanelaDesigner::atualizaPainel(bool listas)
             for (const rep::Group &g : m_editor.report().groups)
                 m_zera->addItem(g.name);
         }
-        m_campo->setCurrentText(i.field);
+        m_campo->setCurrentText(Editor::propriedade(i, QStringLiteral("field")).toString());
+        m_imprimeSe->setText(i.printWhen);
         m_formato->setText(i.displayFormat);
         m_total->setCurrentIndex(int(i.total));
         m_zera->setCurrentIndex(std::max(0, m_zera->findText(i.resetGroup, Qt::MatchFixedString)));
@@ -1003,6 +1021,19 @@ void JanelaDesigner::atualizaPainel(bool listas)
         m_nomeBanda->setText(nomeTipoBanda(m_editor.report(), band, g) + QStringLiteral(" (") + band.name + QStringLiteral(")"));
         m_altBanda->setValue(band.height);
         m_visivelBanda->setChecked(band.visible);
+        const bool repete = band.kind != rep::BandKind::PageHeader && band.kind != rep::BandKind::PageFooter;
+        m_formBanda->setRowVisible(m_fonteBanda, repete);
+        if (repete) {
+            if (listas) {
+                m_fonteBanda->clear();
+                m_fonteBanda->addItem(QString());
+                if (m_dados)
+                    m_fonteBanda->addItems(m_dados->sourceNames());
+            }
+            if (m_fonteBanda->findText(band.source, Qt::MatchFixedString) < 0)
+                m_fonteBanda->addItem(band.source);
+            m_fonteBanda->setCurrentIndex(m_fonteBanda->findText(band.source, Qt::MatchFixedString));
+        }
         m_formBanda->setRowVisible(m_quebraGrupo, g >= 0);
         m_formBanda->setRowVisible(m_repete, g >= 0);
         m_formBanda->setRowVisible(m_novaPagina, g >= 0);
@@ -1011,7 +1042,7 @@ void JanelaDesigner::atualizaPainel(bool listas)
             if (listas) {
                 m_quebraGrupo->clear();
                 m_quebraGrupo->addItem(QString());
-                m_quebraGrupo->addItems(campos());
+                m_quebraGrupo->addItems(campos(false));
             }
             m_quebraGrupo->setCurrentText(gr.breakField);
             m_repete->setChecked(gr.reprintHeader);

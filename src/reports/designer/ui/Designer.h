@@ -118,7 +118,9 @@ private:
     void atualizaPainel(bool listas = true);
     void defineItem(const QString &nome, const QVariant &valor);
     void defineBanda(const QString &nome, const QVariant &valor);
-    QStringList campos() const;
+    // The fields the lists offer: the rows' and, with `fontes`, "SOURCE.FIELD" of
+    // every named source.
+    QStringList campos(bool fontes = true) const;
     void escolheCor(const QString &propriedade);
 
     Editor m_editor;
@@ -149,7 +151,8 @@ private:
     QLabel *m_nomeBanda = nullptr;
     QDoubleSpinBox *m_altBanda = nullptr;
     QCheckBox *m_visivelBanda = nullptr, *m_repete = nullptr, *m_novaPagina = nullptr;
-    QComboBox *m_quebraGrupo = nullptr;
+    QComboBox *m_quebraGrupo = nullptr, *m_fonteBanda = nullptr;
+    QLineEdit *m_imprimeSe = nullptr;
 };
 
 }  // namespace ui

@@ -42,6 +42,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QThread>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace reports::ui {
@@ -159,6 +160,8 @@ TfrmLogImp::~TfrmLogImp() { grid->setModel(nullptr); }
 void TfrmLogImp::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // Centred on the screen, not on the report window that opens it.
+    if (QScreen *tela = screen()) move(tela->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     Localizar();
 }
 
@@ -280,7 +283,7 @@ QWidget *JanelaComparativo::criaEscopo(QWidget *pai)
     return g;
 }
 
-QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
+QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai, bool receita)
 {
     auto *w = new QWidget(pai);
     auto *g = new QGridLayout(w);
@@ -297,13 +300,13 @@ QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
     g->addWidget(EdFonteSTN, 0, 1);
     btnFonteSTN = botao(QStringLiteral("Consulta Tabela de Fonte de Recurso STN"));
     g->addWidget(btnFonteSTN, 0, 2);
-    g->addWidget(new QLabel(QStringLiteral("FonId."), w), 0, 3);
+    g->addWidget(new QLabel(receita ? QStringLiteral("FonIduso") : QStringLiteral("FonId."), w), 0, 3);
     Edinduso = edit(w, QStringLiteral("Edinduso"), {}, 2);
     soDigitos(Edinduso);
     g->addWidget(Edinduso, 0, 4);
     btnInduso = botao(QStringLiteral("Consulta tabela de Identificador de Uso"));
     g->addWidget(btnInduso, 0, 5);
-    g->addWidget(new QLabel(QStringLiteral("FonGr."), w), 0, 6);
+    g->addWidget(new QLabel(receita ? QStringLiteral("FonGrupo") : QStringLiteral("FonGr."), w), 0, 6);
     edfongrupo = edit(w, QStringLiteral("edfongrupo"), {}, 3);
     g->addWidget(edfongrupo, 0, 7);
     btnFonGrupo = botao(QStringLiteral("Consulta tabela de Grupo de Fonte"));
@@ -327,7 +330,8 @@ QWidget *JanelaComparativo::criaFiltrosFonte(QWidget *pai)
     btnVinculo->setFixedWidth(28);
     vl->addWidget(btnVinculo);
     g->addWidget(vin, 1, 0, 1, 9);
-    auto *fc = new QGroupBox(QStringLiteral("FonCodigo"), w);
+    auto *fc = new QGroupBox(receita ? QStringLiteral("FonCondigo") : QStringLiteral("FonCodigo"), w);
+    fc->setObjectName(QStringLiteral("grpFonCodigo"));
     auto *fl = new QVBoxLayout(fc);
     ckFonCodigo = new QListWidget(fc);
     ckFonCodigo->setObjectName(QStringLiteral("ckFonCodigo"));
@@ -465,15 +469,17 @@ void JanelaComparativo::imprime(const Plano &plano, std::shared_ptr<ResultadoDe<
         }))
         return;
     ultimo = res;
+    m_ultimoCabecalho = cab;
     mostra(monta(plano, *res, *cab), agrupamento(plano, res->query2), cabecalhoPlanilha(plano, *cab));
 }
 
-void JanelaComparativo::abreGerenciador(rep::Report &relatorio, const mem::Table *linhas)
+void JanelaComparativo::abreGerenciador(rep::Report &relatorio, const mem::Table *linhas, const mem::Table *cargos,
+                                        const std::function<QStringList(db::Connection &)> &campos, bool comCargos)
 {
     try {
-        std::optional<rep::TableSource> dados;
-        if (linhas) dados.emplace(*linhas);
-        m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio, dados ? &*dados : nullptr);
+        const QStringList nomes = linhas ? QStringList() : campos(m_dm.Conexao.abre());
+        const FontesDoGerenciador dados(linhas, nomes, linhas ? m_ultimoCabecalho.get() : nullptr, linhas ? cargos : nullptr, comCargos);
+        m_store->AbrirGerenciadorLayout(objectName(), QString(), relatorio, &dados.fontes());
     } catch (...) {
         shell::ui::trataExcecao(std::current_exception());
     }
@@ -923,7 +929,7 @@ void TfrmconsolidacaoDespesaCat1::ImprimirClick()
 
 void TfrmconsolidacaoDespesaCat1::LayoutClick()
 {
-    abreGerenciador(Relatorio, ultimoResultado ? &ultimoResultado->query2 : nullptr);
+    abreGerenciador(Relatorio, ultimoResultado ? &ultimoResultado->query2 : nullptr, nullptr, camposDespesa, false);
 }
 
 // --- revenue
@@ -931,7 +937,6 @@ void TfrmconsolidacaoDespesaCat1::LayoutClick()
 TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, int nivelReceita, ILayoutStore *store, QWidget *parent)
     : JanelaComparativo(dm, kFormularioReceita, store, parent), relatorio2(layoutReceita()), NIVEL_RECEITA(nivelReceita)
 {
-    setWindowTitle(QStringLiteral("Comparativo da Receita Prevista/Arrecadada"));
     QVBoxLayout *raiz = criaRaiz();
     criaTitulo(raiz, QStringLiteral("   COMPARATIVO DA RECEITA PREVISTA/ARRECADADA"));
     auto *corpo = new QHBoxLayout;
@@ -946,7 +951,7 @@ TfrmconsolidacaocomparaReceita::TfrmconsolidacaocomparaReceita(shell::Tdm &dm, i
     soDigitos(EdCategoria);
     cl->addWidget(EdCategoria);
     esq->addWidget(cg);
-    esq->addWidget(criaFiltrosFonte(this));
+    esq->addWidget(criaFiltrosFonte(this, true));
     soDigitos(edfongrupo);
     soDigitos(edVingrupo);
     soDigitos(edVinCodigo);
@@ -993,7 +998,8 @@ void TfrmconsolidacaocomparaReceita::ImprimirClick()
 
 void TfrmconsolidacaocomparaReceita::LayoutClick()
 {
-    abreGerenciador(relatorio2, ultimoResultado ? &ultimoResultado->query2 : nullptr);
+    abreGerenciador(relatorio2, ultimoResultado ? &ultimoResultado->query2 : nullptr,
+                    ultimoResultado ? &ultimoResultado->CdsCargos : nullptr, camposReceita, true);
 }
 
 }  // namespace reports::ui

@@ -106,7 +106,8 @@ protected:
     shell::CheckList itens(QListWidget *l) const;
     QStringList marcados(QListWidget *l) const;
     bool eventFilter(QObject *o, QEvent *e) override;
-    QWidget *criaFiltrosFonte(QWidget *pai);
+    // receita: the revenue window's labels ("FonIduso", "FonGrupo", "FonCondigo").
+    QWidget *criaFiltrosFonte(QWidget *pai, bool receita = false);
     QWidget *criaEscopo(QWidget *pai);
     QWidget *criaPeriodo(QWidget *pai);
     // The parts both windows lay out alike: the bold title, "Título para o
@@ -130,7 +131,10 @@ protected:
     template <class Plano>
     void imprime(const Plano &plano, std::shared_ptr<comparativos::ResultadoDe<Plano>> &ultimo);
     // The layout manager over `relatorio`, with the rows of the last print if any.
-    void abreGerenciador(rep::Report &relatorio, const mem::Table *linhas);
+    // linhas null (no print yet): the designer lists the fields `campos` gives.
+    void abreGerenciador(rep::Report &relatorio, const mem::Table *linhas, const mem::Table *cargos,
+                         const std::function<QStringList(db::Connection &)> &campos, bool comCargos);
+    std::shared_ptr<comparativos::Cabecalho> m_ultimoCabecalho;  // the last print's header and signatures
 
     shell::Tdm &m_dm;
     comparativos::ILayoutStore *m_store;
