@@ -22,29 +22,7 @@ export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# One run: prints "cpu wall" in seconds.
-mede() {
-  /usr/bin/time -f '%U %S %e' -o "$tmp/t" "$@" >/dev/null 2>&1 </dev/null || true
-  awk '{printf "%.3f %.3f\n", $1 + $2, $3}' "$tmp/t"
-}
-
-# Pairs A and B in turn; prints their medians and the ratios' medians.
-pares() {
-  local nome=$1 a=$2 b=$3
-  mede bash -c "$a" >/dev/null; mede bash -c "$b" >/dev/null  # warm-up
-  : >"$tmp/p"
-  for ((i = 0; i < runs; i++)); do
-    echo "$(mede bash -c "$a") $(mede bash -c "$b")" >>"$tmp/p"
-  done
-  python3 - "$nome" "$tmp/p" <<'PY'
-import statistics, sys
-rows = [list(map(float, l.split())) for l in open(sys.argv[2]) if l.strip()]
-m = lambda k: statistics.median(r[k] for r in rows)
-q = lambda i, j: statistics.median(r[i] / r[j] for r in rows if r[j] > 0)
-print(f"  {sys.argv[1]:<9} report cpu {m(0):7.3f} s wall {m(1):7.3f} s | floor cpu {m(2):7.3f} s wall {m(3):7.3f} s"
-      f" | ratio cpu {q(0, 2):.2f}x wall {q(1, 3):.2f}x")
-PY
-}
+source "$root/scripts/bench-pares.sh"
 
 cli=$build/src/cli/siope-cli
 for n in "${scales[@]}"; do

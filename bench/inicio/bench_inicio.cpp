@@ -1,5 +1,7 @@
-// Start-up of the desktop program against a bare Qt window: each started in turn
-// (offscreen), timed from the start to the window being up (the ready file) and,
+// Start-up of the desktop program against two floors: a bare Qt window, and the
+// same window after the two databases were opened and read once as the session
+// does (bench_janela_bancos: the embedded engine's own start-up and attaches). Each
+// started in turn (offscreen), timed from the start to the window being up (the ready file) and,
 // after SIGTERM, to the process's end; whole processes, wall and CPU time (user +
 // system, from the kernel's accounting of the child). Prints medians and the
 // median of the pair-by-pair ratios.
@@ -76,19 +78,35 @@ int main(int argc, char **argv)
     const std::string pronto = "/tmp/bench_inicio." + std::to_string(::getpid());
     const std::vector<std::string> siope{SIOPE_APP, "--instalacao", argv[1], "--usuario", "MASTER", "--codigo", "0001"};
     const std::vector<std::string> nua{JANELA_NUA};
+    const std::vector<std::string> bancos{JANELA_BANCOS, argv[1]};
     roda(siope, pronto);  // warm-up: the files in the page cache
     roda(nua, pronto);
-    std::vector<double> ps, cs, pn, cn, rp, rc;
+    roda(bancos, pronto);
+    std::vector<Medida> s, n, b;
     for (int i = 0; i < rodadas; ++i) {
-        const Medida a = roda(siope, pronto), b = roda(nua, pronto);
-        ps.push_back(a.parede), cs.push_back(a.cpu), pn.push_back(b.parede), cn.push_back(b.cpu);
-        rp.push_back(a.parede / b.parede);
-        if (b.cpu > 0) rc.push_back(a.cpu / b.cpu);
+        s.push_back(roda(siope, pronto));
+        n.push_back(roda(nua, pronto));
+        b.push_back(roda(bancos, pronto));
     }
     ::unlink(pronto.c_str());
+    auto coluna = [](const std::vector<Medida> &v, double Medida::*m) {
+        std::vector<double> r;
+        for (const Medida &x : v) r.push_back(x.*m);
+        return mediana(r);
+    };
+    // The median of the run-by-run ratios of siope over a floor.
+    auto razao = [&s](const std::vector<Medida> &piso, double Medida::*m) {
+        std::vector<double> r;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (piso[i].*m > 0) r.push_back(s[i].*m / (piso[i].*m));
+        return r.empty() ? 0.0 : mediana(r);
+    };
     std::printf("start-up to the main window and out, %d runs in turn (medians)\n", rodadas);
-    std::printf("  siope         wall %.3f s  cpu %.3f s\n", mediana(ps), mediana(cs));
-    std::printf("  bare window   wall %.3f s  cpu %.3f s\n", mediana(pn), mediana(cn));
-    std::printf("  ratio         wall %.2fx   cpu %.2fx\n", mediana(rp), rc.empty() ? 0.0 : mediana(rc));
+    std::printf("  siope                        wall %.3f s  cpu %.3f s\n", coluna(s, &Medida::parede),
+                coluna(s, &Medida::cpu));
+    std::printf("  bare window                  wall %.3f s  cpu %.3f s   siope/it: wall %.2fx cpu %.2fx\n",
+                coluna(n, &Medida::parede), coluna(n, &Medida::cpu), razao(n, &Medida::parede), razao(n, &Medida::cpu));
+    std::printf("  bare window + both databases wall %.3f s  cpu %.3f s   siope/it: wall %.2fx cpu %.2fx\n",
+                coluna(b, &Medida::parede), coluna(b, &Medida::cpu), razao(b, &Medida::parede), razao(b, &Medida::cpu));
     return 0;
 }
