@@ -103,7 +103,7 @@ public:
         m_andamento.gauge(Medidor::Todos, -99, receitas && despesas ? 7 : receitas ? 2 : despesas ? 5 : -99);
         if (!abreSaida()) return false;
 
-        const std::unique_ptr<OrigemLinhas> origem = criaOrigem();
+        const std::unique_ptr<OrigemLinhas> origem = criaOrigem(receitas && despesas);
         std::unique_ptr<mem::Table> receita, despesa;
         if (receitas)
             receita = passoReceita({m_ano, m_entradas.entidade, m_sextoBimestre, &m_layoutReceita}, *origem,
@@ -310,7 +310,9 @@ private:
         return m_saida->abreCsv(m_entradas.caminho, protegidos());
     }
 
-    std::unique_ptr<OrigemLinhas> criaOrigem()
+    // `paralela`: the run reads both revenue and expenses, and the current year's
+    // expense lines may be read on a second attachment meanwhile.
+    std::unique_ptr<OrigemLinhas> criaOrigem(bool paralela)
     {
         ContextoLinhas c;
         c.inicio = m_inicio;
@@ -320,6 +322,7 @@ private:
         c.conexao = [this](bool seguinte) -> db::Connection & {
             return seguinte ? m_dm.conexaoSeguinte().abre() : m_dm.conexao().abre();
         };
+        if (paralela) c.conexaoParalela = [this] { return m_dm.conexao().abreOutra(); };
         return m_ajustes.origem ? m_ajustes.origem(c) : std::make_unique<LinhasMemoria>(c);
     }
 

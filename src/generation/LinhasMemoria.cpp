@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <future>
+
 namespace generation {
 
 namespace {
@@ -66,7 +68,54 @@ std::unique_ptr<mem::Table> tabelaDaConsulta(db::Connection &c, const QString &s
     return t;
 }
 
-LinhasMemoria::LinhasMemoria(ContextoLinhas contexto) : m_contexto(std::move(contexto)) {}
+// The current year's expense lines read on a connection of their own in another
+// thread. A reading nobody asked for (the run stopped before its expenses) is
+// cancelled and waited for, so that no thread outlives the run.
+struct LinhasMemoria::Antecipacao {
+    std::shared_ptr<db::Connection> conexao;
+    std::future<std::unique_ptr<DespesaMemoria>> linhas;
+
+    ~Antecipacao()
+    {
+        if (!linhas.valid()) return;
+        conexao->cancel();
+        try {
+            linhas.get();
+        } catch (...) {
+            // Cancelled, or failed on its own: nobody needs these lines.
+        }
+    }
+};
+
+namespace {
+
+std::optional<qint64> soEntidade(const ContextoLinhas &c)
+{
+    if (c.entidade.isEmpty()) return std::nullopt;
+    return c.entidade.toLongLong();
+}
+
+}  // namespace
+
+LinhasMemoria::LinhasMemoria(ContextoLinhas contexto) : m_contexto(std::move(contexto))
+{
+    if (!m_contexto.conexaoParalela) return;
+    auto a = std::make_unique<Antecipacao>();
+    try {
+        a->conexao = m_contexto.conexaoParalela();
+    } catch (const std::exception &) {
+        // No second attachment (a server at its limit, say): everything is read in turn.
+        return;
+    }
+    a->linhas = std::async(std::launch::async,
+                           [c = a->conexao, inicio = ContextoLinhas::dataSql(m_contexto.inicio),
+                            fim = ContextoLinhas::dataSql(m_contexto.fim), entidade = soEntidade(m_contexto)] {
+                               auto m = std::make_unique<DespesaMemoria>(*c, inicio, fim, entidade);
+                               c->close();
+                               return m;
+                           });
+    m_antecipada = std::move(a);
+}
 
 LinhasMemoria::~LinhasMemoria() = default;
 
@@ -94,12 +143,14 @@ std::unique_ptr<mem::Table> LinhasMemoria::despesa(const SelecaoDespesa &s)
 DespesaMemoria &LinhasMemoria::memoria(bool seguinte)
 {
     auto &m = seguinte ? m_seguinte : m_atual;
-    if (!m) {
-        std::optional<qint64> soEntidade;
-        if (!m_contexto.entidade.isEmpty()) soEntidade = m_contexto.entidade.toLongLong();
-        m = std::make_unique<DespesaMemoria>(m_contexto.conexao(seguinte), ContextoLinhas::dataSql(m_contexto.inicio),
-                                             ContextoLinhas::dataSql(m_contexto.fim), soEntidade);
+    if (!m && !seguinte && m_antecipada) {
+        // The reading's failure surfaces here, where reading in turn would have failed.
+        const std::unique_ptr<Antecipacao> a = std::move(m_antecipada);
+        m = a->linhas.get();
     }
+    if (!m)
+        m = std::make_unique<DespesaMemoria>(m_contexto.conexao(seguinte), ContextoLinhas::dataSql(m_contexto.inicio),
+                                             ContextoLinhas::dataSql(m_contexto.fim), soEntidade(m_contexto));
     return *m;
 }
 

@@ -22,10 +22,13 @@ public:
     std::unique_ptr<mem::Table> despesa(const SelecaoDespesa &s) override;
 
 private:
+    struct Antecipacao;
+
     DespesaMemoria &memoria(bool seguinte);
 
     ContextoLinhas m_contexto;
     std::unique_ptr<DespesaMemoria> m_atual, m_seguinte;  // read at the first question to each database
+    std::unique_ptr<Antecipacao> m_antecipada;            // the current year's, being read in another thread
 };
 
 }  // namespace generation

@@ -31,6 +31,10 @@ struct ContextoLinhas {
     // The current year's database, or the next year's (opened on demand; may throw
     // shell::OperacaoCancelada when it is missing).
     std::function<db::Connection &(bool seguinte)> conexao;
+    // A second attachment to the current year's database. When given, the expense
+    // lines of that year are read on it in another thread while the revenue runs
+    // (the run asks for both); empty: everything is read in turn.
+    std::function<std::unique_ptr<db::Connection>()> conexaoParalela;
 
     // The period as the statements take it: a date to bind, or "dd.mm.yyyy" text.
     static QDate data(const QString &dma) { return QDate::fromString(dma, QStringLiteral("dd/MM/yyyy")); }

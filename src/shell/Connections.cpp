@@ -244,4 +244,12 @@ db::Connection &ConexaoBanco::reabre()
     return abre();
 }
 
+std::unique_ptr<db::Connection> ConexaoBanco::abreOutra()
+{
+    auto outra = std::make_unique<db::Connection>();
+    outra->open(abre().params());
+    if (m_aposConectar) m_aposConectar();
+    return outra;
+}
+
 }  // namespace shell

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace shell {
 
@@ -80,6 +81,10 @@ public:
     void fecha() noexcept;
     // Closes and opens again, as after a lost connection.
     db::Connection &reabre();
+    // A second attachment to the same database with this one's parameters (this one
+    // is opened first when it is not), for reading in another thread; the
+    // after-connect step runs as for the first.
+    std::unique_ptr<db::Connection> abreOutra();
     bool conectada() const { return m_con.isOpen(); }
     // Stops the statement running on this connection; callable from another thread
     // (a signal's watcher). Nothing happens when none runs or it is not connected.

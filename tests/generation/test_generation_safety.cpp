@@ -5,6 +5,9 @@
 #include "TestSupport.h"
 
 #include "Configuracao.h"
+#include "Database.h"
+#include "DespesaMemoria.h"
+#include "LinhasMemoria.h"
 #include "IniFile.h"
 #include "FormatoCsv.h"
 #include "TravaGeracao.h"
@@ -356,4 +359,72 @@ TEST(GenerationSafety, StatementTakesTheStoredAccountAsAParameter)
     const Saida s = roda(inst, {.bimestre = 6, .execucao = testgen::Execucao::Comandos});
     EXPECT_TRUE(s.ok) << s.mensagens.join('|').toStdString();
     EXPECT_TRUE(le(inst.saidaPadrao()).contains(";3319011'0000;"));
+}
+
+// A run that reads revenue and expenses reads the current year's expense lines on a
+// second attachment while the revenue runs. The rows are those read in turn; a
+// second attachment refused leaves the reading in turn; a reading that fails fails
+// the first question for expense lines, as reading in turn would; a reading nobody
+// asked for ends with its origin and leaves no attachment behind.
+TEST(GenerationParallel, ExpenseLinesReadOnASecondAttachment)
+{
+    Instalacao inst;
+    db::ConnectParams atual;
+    atual.database = inst.banco(2019);
+    db::Connection principal;
+    principal.open(atual);
+    generation::ContextoLinhas emTurno;
+    emTurno.inicio = QStringLiteral("01/01/2019");
+    emTurno.fim = QStringLiteral("31/12/2019");
+    emTurno.conexao = [&principal](bool) -> db::Connection & { return principal; };
+    auto abre = [](const QString &banco) {
+        return [banco] {
+            db::ConnectParams p;
+            p.database = banco;
+            auto c = std::make_unique<db::Connection>();
+            c->open(p);
+            return c;
+        };
+    };
+    generation::SelecaoDespesa s;
+    s.funcao = QStringLiteral("12");
+    s.subfuncao = QStringLiteral("361");
+    auto linhas = [&s](const generation::ContextoLinhas &c) {
+        generation::LinhasMemoria origem(c);
+        const auto t = origem.despesa(s);
+        QStringList r;
+        for (int i = 0; i < t->rowCount(); ++i) {
+            QStringList l;
+            for (int k = 0; k < t->fieldCount(); ++k) l << t->value(i, k).toString();
+            r << l.join(u'|');
+        }
+        return r;
+    };
+    const QStringList esperadas = linhas(emTurno);
+    ASSERT_GE(esperadas.size(), 5);
+
+    generation::ContextoLinhas paralela = emTurno;
+    paralela.conexaoParalela = abre(inst.banco(2019));
+    EXPECT_EQ(linhas(paralela), esperadas);
+
+    generation::ContextoLinhas recusada = emTurno;
+    recusada.conexaoParalela = []() -> std::unique_ptr<db::Connection> {
+        throw db::Error({QStringLiteral("too many connections")});
+    };
+    EXPECT_EQ(linhas(recusada), esperadas);
+
+    // The PCASP database has no DESPESA_NIVEL.
+    generation::ContextoLinhas falha = emTurno;
+    falha.conexaoParalela = abre(inst.pasta() + QStringLiteral("/TABDEF/TCE_PCASP.FDB"));
+    {
+        generation::LinhasMemoria origem(falha);
+        EXPECT_THROW(origem.despesa(s), db::Error);
+    }
+
+    for (int i = 0; i < 5; ++i) generation::LinhasMemoria abandonada(paralela);
+    db::Transaction tr(principal, db::TransactionOptions::report());
+    db::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt64(), 1);
 }
