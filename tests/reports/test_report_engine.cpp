@@ -739,6 +739,62 @@ TEST(ReportRendering, ShapingShortCutMatchesTheShaper)
     }
 }
 
+// Every two characters side by side come out of the short cut as the shaper places
+// them (kerned pairs and ligatures found by the shaper's own check, none missed),
+// in the regular, bold and condensed fonts the reports use.
+TEST(ReportRendering, ShapingShortCutMatchesTheShaperOnEveryPair)
+{
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(23622);  // 600 dpi
+    device.setDotsPerMeterY(23622);
+    QString chars;
+    for (char16_t c = 0x20; c < 0x7f; ++c) chars += QChar(c);
+    chars += QStringLiteral("ÀÁÂÃÇÉÊÍÓÔÕÚÜàáâãçéêíóôõúüºª°");
+    struct Caso {
+        double size;
+        bool bold;
+        QString family;
+    };
+    for (const Caso &caso :
+         {Caso{7, false, {}}, Caso{9, true, {}}, Caso{6, true, QStringLiteral("DejaVu Sans Condensed")}}) {
+        rep::FontSpec spec;
+        spec.size = caso.size;
+        spec.bold = caso.bold;
+        if (!caso.family.isEmpty()) spec.family = caso.family;
+        const QFont font = rep::makeFont(spec, spec.size);
+        const rep::CharShaper shaper(font, &device);
+        ASSERT_GT(shaper.coveredCount(), 100);
+        int naoAtalho = 0, diferentes = 0;
+        for (QChar a : std::as_const(chars))
+            for (QChar b : std::as_const(chars)) {
+                const QString t = QString(a) + b;
+                QList<quint32> glyphs;
+                QList<QPointF> positions;
+                if (!shaper.shape(t, QPointF(0, 0), glyphs, positions)) {
+                    ++naoAtalho;
+                    continue;
+                }
+                QTextLayout layout(t, font, &device);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
+                line.setLineWidth(1e6);
+                layout.endLayout();
+                QList<quint32> expectedGlyphs;
+                QList<QPointF> expectedPositions;
+                for (const QGlyphRun &run : layout.glyphRuns()) {
+                    expectedGlyphs += run.glyphIndexes();
+                    for (const QPointF &p : run.positions()) expectedPositions << p - QPointF(0, line.ascent());
+                }
+                if (glyphs != expectedGlyphs || positions != expectedPositions) {
+                    ADD_FAILURE() << "pair \"" << t.toStdString() << "\" in " << font.key().toStdString();
+                    if (++diferentes > 5) return;
+                }
+            }
+        // The short cut takes nearly every pair: a kerned or joined pair is the exception.
+        EXPECT_LT(naoAtalho, chars.size() * 2) << font.key().toStdString();
+    }
+}
+
 // A text wider than its box is drawn smaller, never cut: the leading digit of a
 // right-aligned amount still shows, nothing spills on the neighbours, and a text
 // that fits is drawn as before.

@@ -2,11 +2,14 @@
 
 #include <QGlyphRun>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QTextLayout>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace rep {
 
@@ -137,6 +140,31 @@ bool shapeInFont(const QString &text, const QFont &font, const QRawFont &raw, QL
     return exact && glyphs->size() == p.size();
 }
 
+// A text in which every ordered pair of `chars` (each next to itself too) stands
+// side by side exactly once: an Euler circuit of the complete directed graph with
+// loops, n * n + 1 characters long.
+QString todosOsPares(const QString &chars)
+{
+    const int n = int(chars.size());
+    if (n == 0) return {};
+    std::vector<int> proxima(size_t(n), 0);  // each character's next unused successor
+    std::vector<int> pilha{0}, circuito;
+    circuito.reserve(size_t(n) * size_t(n) + 1);
+    while (!pilha.empty()) {
+        const int v = pilha.back();
+        if (proxima[size_t(v)] < n) {
+            pilha.push_back(proxima[size_t(v)]++);
+        } else {
+            circuito.push_back(v);
+            pilha.pop_back();
+        }
+    }
+    QString s;
+    s.reserve(qsizetype(circuito.size()));
+    for (auto it = circuito.rbegin(); it != circuito.rend(); ++it) s += chars[*it];
+    return s;
+}
+
 }  // namespace
 
 CharShaper::CharShaper(const QFont &font, const QPaintDevice *device)
@@ -171,10 +199,52 @@ CharShaper::CharShaper(const QFont &font, const QPaintDevice *device)
         }
         return pen == adv;
     };
-    // Every ordered pair: "a c1 a c2 ... a cn a" for each a. When that line differs
-    // from the look-ups the pairs of a are tried one by one.
+    // Every ordered pair in one walk that holds each pair once, shaped in pieces that
+    // overlap by a character. A glyph placed off its look-ups names its pair, which is
+    // shaped alone; a piece with fewer or other glyphs (a ligature, say) is halved
+    // until its pair is found. A pair that keeps its look-ups alone, or a piece the
+    // shaper will not place, sends its characters to the line check below.
+    QSet<QChar> porLinha;
+    const auto revisaPar = [&](const QString &par) {
+        if (matches(par)) {
+            porLinha.insert(par[0]);
+            porLinha.insert(par[1]);
+        } else {
+            m_badPair[size_t(par[0].unicode()) * kRange + par[1].unicode()] = true;
+        }
+    };
+    const std::function<void(const QString &)> revisa = [&](const QString &pedaco) {
+        if (pedaco.size() == 2) return revisaPar(pedaco);
+        if (!shapeInFont(pedaco, m_font, m_raw, &g, &x, &adv) || x.isEmpty() || x[0] != 0) {
+            for (QChar c : pedaco) porLinha.insert(c);
+            return;
+        }
+        bool outros = g.size() != pedaco.size();
+        for (qsizetype i = 0; !outros && i < pedaco.size(); ++i) outros = g[i] != m_glyph[pedaco[i].unicode()];
+        if (outros) {
+            const qsizetype meio = pedaco.size() / 2;
+            const QString esquerda = pedaco.left(meio + 1), direita = pedaco.mid(meio);
+            revisa(esquerda);
+            revisa(direita);
+            return;
+        }
+        const QList<qint64> posicoes = x;
+        const qint64 avanco = adv;
+        qint64 pen = 0;  // from the glyph's actual place, so that one kerned pair is one finding
+        for (qsizetype i = 0; i < pedaco.size(); ++i) {
+            if (posicoes[i] != pen) revisaPar(pedaco.mid(i - 1, 2));
+            pen = posicoes[i] + m_advance[pedaco[i].unicode()];
+        }
+        if (avanco != pen) porLinha.insert(pedaco.back());
+    };
+    const QString pares = todosOsPares(accepted);
+    constexpr qsizetype kPedaco = 1000;
+    for (qsizetype inicio = 0; inicio + 1 < pares.size(); inicio += kPedaco - 1) revisa(pares.mid(inicio, kPedaco));
+    // The line check: "a c1 a c2 ... a cn a"; when that line differs from the
+    // look-ups the pairs of a are tried one by one.
     QString rejected;
     for (QChar a : std::as_const(accepted)) {
+        if (!porLinha.contains(a)) continue;
         QString line;
         line.reserve(accepted.size() * 2 + 1);
         for (QChar c : std::as_const(accepted)) {
