@@ -103,17 +103,17 @@ LinhasMemoria::LinhasMemoria(ContextoLinhas contexto) : m_contexto(std::move(con
     auto a = std::make_unique<Antecipacao>();
     try {
         a->conexao = m_contexto.conexaoParalela();
+        a->linhas = std::async(std::launch::async,
+                               [c = a->conexao, inicio = ContextoLinhas::dataSql(m_contexto.inicio),
+                                fim = ContextoLinhas::dataSql(m_contexto.fim), entidade = soEntidade(m_contexto)] {
+                                   auto m = std::make_unique<DespesaMemoria>(*c, inicio, fim, entidade);
+                                   c->close();
+                                   return m;
+                               });
     } catch (const std::exception &) {
-        // No second attachment (a server at its limit, say): everything is read in turn.
+        // No second attachment (a server at its limit, say) or no thread: read in turn.
         return;
     }
-    a->linhas = std::async(std::launch::async,
-                           [c = a->conexao, inicio = ContextoLinhas::dataSql(m_contexto.inicio),
-                            fim = ContextoLinhas::dataSql(m_contexto.fim), entidade = soEntidade(m_contexto)] {
-                               auto m = std::make_unique<DespesaMemoria>(*c, inicio, fim, entidade);
-                               c->close();
-                               return m;
-                           });
     m_antecipada = std::move(a);
 }
 
