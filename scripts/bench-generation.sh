@@ -13,23 +13,11 @@
 #   bench-generation.sh DIR [scale ...]     (scales default: 100000 1000000 3000000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SIOPE_BUILD_DIR:-$root/build}
-dir=${1:?directory}
-shift
-scales=("$@")
-[[ ${#scales[@]} -eq 0 ]] && scales=(100000 1000000 3000000)
-runs=${RUNS:-5}
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "not a number of runs: $runs" >&2; exit 2; }
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-source "$root/scripts/bench-pares.sh"
+source "$root/scripts/bench-pares.sh" "$@"
 
 cli=$build/src/cli/siope-cli
 for n in "${scales[@]}"; do
-  [[ $n =~ ^[0-9]+$ ]] || { echo "not a number of postings: $n" >&2; exit 2; }
-  inst=$dir/s$n/ZELT_8
-  [[ -f $inst/ZELT.INI ]] || SIOPE_BUILD_DIR=$build "$root/scripts/build-large.sh" "$dir/s$n" "$n" >/dev/null
+  inst=$(instalacao "$n")
   city=$inst/CIDADES/PORTO_ALVORADA
   gerar="$cli gerar --instalacao $inst --usuario MASTER --codigo 0001 --bimestre 6 --nao-importadas nao --saida $tmp/G.csv"
   # The procedures over the year, as the generation reads them, on both databases.

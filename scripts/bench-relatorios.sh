@@ -7,28 +7,16 @@
 # ratios: wall time waits for other processes.
 #   despesa: twelve levels over the year to PDF   vs  SELECT * FROM DESPESA_NIVEL in isql
 #   receita: every level over the year to PDF     vs  SELECT * FROM RECEITA_NIVEL in isql
-#   start-up: siope to its main window and out    vs  a bare Qt window (bench_inicio)
+#   start-up: siope to its main window and out    vs  a bare Qt window, and that window
+#             after both databases were opened (bench_inicio)
 #   bench-relatorios.sh DIR [scale ...]     (RUNS in the environment)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SIOPE_BUILD_DIR:-$root/build}
-dir=${1:?directory}
-shift
-scales=("$@")
-[[ ${#scales[@]} -eq 0 ]] && scales=(100000 1000000 3000000)
-runs=${RUNS:-5}
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "not a number of runs: $runs" >&2; exit 2; }
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-source "$root/scripts/bench-pares.sh"
+source "$root/scripts/bench-pares.sh" "$@"
 
 cli=$build/src/cli/siope-cli
 for n in "${scales[@]}"; do
-  [[ $n =~ ^[0-9]+$ ]] || { echo "not a number of postings: $n" >&2; exit 2; }
-  inst=$dir/s$n/ZELT_8
-  [[ -f $inst/ZELT.INI ]] || SIOPE_BUILD_DIR=$build "$root/scripts/build-large.sh" "$dir/s$n" "$n" >/dev/null
+  inst=$(instalacao "$n")
   db=$inst/CIDADES/PORTO_ALVORADA/ARQ2019/ZELT2019.FDB
   comum="--instalacao $inst --usuario MASTER --codigo 0001 --de 01/01/2019 --ate 31/12/2019"
   niveis=""

@@ -684,6 +684,21 @@ double difference(const QImage &a, const QImage &b, double *differing)
     return total / n / 3;
 }
 
+// A text's glyphs and their baseline positions from `origin` as Qt's layout places them.
+void shapedByQt(const QString &t, const QFont &font, QPaintDevice &device, QPointF origin, QList<quint32> &glyphs,
+                QList<QPointF> &positions)
+{
+    QTextLayout layout(t, font, &device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        glyphs += run.glyphIndexes();
+        for (const QPointF &p : run.positions()) positions << p - QPointF(0, line.ascent()) + origin;
+    }
+}
+
 // The shaping short cut places every text exactly where the shaper would: the same
 // glyphs at the same positions, and the same width as the metrics the layout uses.
 TEST(ReportRendering, ShapingShortCutMatchesTheShaper)
@@ -721,18 +736,9 @@ TEST(ReportRendering, ShapingShortCutMatchesTheShaper)
                 EXPECT_TRUE(t.contains(QStringLiteral("Ñandú"))) << "only texts outside the fonts' common characters";
                 continue;
             }
-            QTextLayout layout(t, font, &device);
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            line.setLineWidth(1e6);
-            layout.endLayout();
             QList<quint32> expectedGlyphs;
             QList<QPointF> expectedPositions;
-            for (const QGlyphRun &run : layout.glyphRuns()) {
-                expectedGlyphs += run.glyphIndexes();
-                for (const QPointF &p : run.positions())
-                    expectedPositions << p - QPointF(0, line.ascent()) + QPointF(10, 20);
-            }
+            shapedByQt(t, font, device, QPointF(10, 20), expectedGlyphs, expectedPositions);
             EXPECT_EQ(glyphs, expectedGlyphs);
             EXPECT_EQ(positions, expectedPositions);
         }
@@ -774,17 +780,9 @@ TEST(ReportRendering, ShapingShortCutMatchesTheShaperOnEveryPair)
                     ++naoAtalho;
                     continue;
                 }
-                QTextLayout layout(t, font, &device);
-                layout.beginLayout();
-                QTextLine line = layout.createLine();
-                line.setLineWidth(1e6);
-                layout.endLayout();
                 QList<quint32> expectedGlyphs;
                 QList<QPointF> expectedPositions;
-                for (const QGlyphRun &run : layout.glyphRuns()) {
-                    expectedGlyphs += run.glyphIndexes();
-                    for (const QPointF &p : run.positions()) expectedPositions << p - QPointF(0, line.ascent());
-                }
+                shapedByQt(t, font, device, QPointF(0, 0), expectedGlyphs, expectedPositions);
                 if (glyphs != expectedGlyphs || positions != expectedPositions) {
                     ADD_FAILURE() << "pair \"" << t.toStdString() << "\" in " << font.key().toStdString();
                     if (++diferentes > 5) return;
