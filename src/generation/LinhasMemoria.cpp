@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <chrono>
 #include <future>
 
 namespace generation {
@@ -78,7 +79,10 @@ struct LinhasMemoria::Antecipacao {
     ~Antecipacao()
     {
         if (!linhas.valid()) return;
-        conexao->cancel();
+        // A cancel between two of the reading's statements finds none running: again
+        // until it ends.
+        do conexao->cancel();
+        while (linhas.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
         try {
             linhas.get();
         } catch (...) {
