@@ -16,6 +16,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -885,6 +888,105 @@ TEST(ReportRendering, PagesMatchTheirReferenceImages)
     const rep::PlacedItem *rect = itemNamed(*bandsNamed(doc, QStringLiteral("GHeader"))[0].band, QStringLiteral("ret"));
     const QPointF mid = rect->rect.center() * (100 / 25.4);
     EXPECT_EQ(QColor(img.pixel(int(rect->rect.left() * 100 / 25.4) + 3, int(mid.y()))), QColor(171, 192, 214));
+}
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Our PDF writer draws what Qt's general engine draws: each page of both files,
+// rasterised by another program, is the same picture; the file carries its fonts
+// (subsets, with their characters) and the PDF/A metadata.
+TEST(ReportRendering, PdfPagesLookAsQtsEngineDrawsThem)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+    QTemporaryDir dir;
+    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    QImage translucent(30, 30, QImage::Format_ARGB32);  // the page shows through
+    translucent.fill(QColor(0, 120, 0, 100));
+    ASSERT_TRUE(translucent.save(logo));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    testImage().save(&buf, "PNG");
+
+    std::vector<std::tuple<QString, QString, double>> rows;
+    for (int k = 0; k < 40; ++k)
+        rows.emplace_back(QString::number(k / 9 + 1), QStringLiteral("1.2.%1").arg(k), k * 1234.567 - 9000);
+    Fixture f(rows, true);
+    f.table.setValue(0, QStringLiteral("NOME"),
+                     QStringLiteral("Ensino fundamental: manutenção, desenvolvimento e valorização dos profissionais "
+                                    "da educação básica pública (fiscal) — «ﬁm»"));
+    f.table.setValue(1, QStringLiteral("FOTO"), png);
+    rep::allowImageFile(logo);
+    rep::Report r = pictureReport(logo);
+    // The painter's own text path: underlined, a control character, a number squeezed
+    // into a narrow box, a text cut at its box.
+    r.pageHeader.addLabel(QStringLiteral("sub"), QStringLiteral("Sublinhado"), 22, 8, 23, 5).font.underline = true;
+    r.pageHeader.addLabel(QStringLiteral("tab"), QStringLiteral("a\tb (c) \\ d"), 62, 8, 30, 5);
+    r.pageHeader.addLabel(QStringLiteral("aperto"), QStringLiteral("9.999.999,99"), 47, 8, 10, 5);
+    rep::Item &corte = r.pageHeader.add(ItemKind::Memo, QStringLiteral("corte"), 92, 8, 8, 3);
+    corte.text = QStringLiteral("Texto longo demais\npara a caixa");
+    corte.font.italic = true;
+    const rep::Document doc = lay(r, f.table);
+    ASSERT_GE(doc.pageCount(), 2);
+    const QString path = dir.filePath(QStringLiteral("f.pdf")), qtPath = dir.filePath(QStringLiteral("qt.pdf"));
+    rep::writePdf(doc, path);
+    rep::PdfOptions qt;
+    qt.qtEngine = true;
+    rep::writePdf(doc, qtPath, qt);
+
+    const auto raster = [&](const QString &pdf, int page) {
+        const QString prefix = dir.filePath(QStringLiteral("p%1").arg(page));
+        runTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QString::number(page + 1),
+                           QStringLiteral("-l"), QString::number(page + 1), QStringLiteral("-singlefile"),
+                           QStringLiteral("-png"), pdf, prefix});
+        return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    };
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        SCOPED_TRACE(page + 1);
+        const QImage ours = raster(path, page), general = raster(qtPath, page);
+        ASSERT_FALSE(ours.isNull());
+        ASSERT_EQ(ours.size(), general.size());
+        double differing = 0;
+        const double mean = difference(ours, general, &differing);
+        // Sub-pixel differences in the edges of a few glyphs (0.05 and 0.04 % here); a
+        // missing underline already doubles both.
+        EXPECT_LT(mean, 0.08);
+        EXPECT_LT(differing, 0.0005);
+        if (mean >= 0.08 || differing >= 0.0005) {
+            ours.save(QDir::temp().filePath(QStringLiteral("pdf_page%1.png").arg(page + 1)));
+            general.save(QDir::temp().filePath(QStringLiteral("qt_page%1.png").arg(page + 1)));
+        }
+    }
+
+    const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!text.isEmpty()) {
+        for (const char *expected :
+             {"Relação Orçamentária", "Sublinhado", "valorização", "1.2.39", "39.148,11", "Página 4 de 4"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    }
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    if (!fonts.isEmpty()) {
+        const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+        EXPECT_GE(lines.size(), 3) << fonts.toStdString();  // regular, bold, oblique
+        for (const QString &l : lines) {
+            EXPECT_TRUE(l.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+"))));
+            EXPECT_TRUE(l.contains(QRegularExpression(QStringLiteral("Identity-H\\s+yes\\s+yes\\s+yes"))))
+                << l.toStdString();
+        }
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("pdfaid:part=\"1\""));
+    EXPECT_TRUE(bytes.contains("/OutputIntents"));
+    EXPECT_TRUE(bytes.contains("/GTS_PDFA1"));
 }
 
 TEST(ReportRendering, PdfHasOnePagePerLaidOutPage)

@@ -2,7 +2,9 @@
 
 #include "Saida.h"
 
+#include "Canvas.h"
 #include "Fonts.h"
+#include "Pdf.h"
 
 #include <QFile>
 #include <QGlyphRun>
@@ -62,21 +64,14 @@ public:
         m_batches.push_back({font, color, {}, {}});
         return m_batches.back();
     }
-    void flushUnder(QPainter &p, const QRectF &r)
+    void flushUnder(Canvas &c, const QRectF &r)
     {
-        if (!m_batches.empty() && m_area.intersects(r.adjusted(-1, -1, 1, 1))) flush(p);
+        if (!m_batches.empty() && m_area.intersects(r.adjusted(-1, -1, 1, 1))) flush(c);
     }
-    void flush(QPainter &p)
+    void flush(Canvas &c)
     {
-        for (const Batch &b : m_batches) {
-            if (b.glyphs.isEmpty()) continue;
-            QGlyphRun run;
-            run.setRawFont(b.font);
-            run.setGlyphIndexes(b.glyphs);
-            run.setPositions(b.positions);
-            p.setPen(b.color);
-            p.drawGlyphRun(QPointF(), run);
-        }
+        for (const Batch &b : m_batches)
+            if (!b.glyphs.isEmpty()) c.glyphs(b.font, b.color, b.glyphs, b.positions);
         m_batches.clear();
         m_area = QRectF();
     }
@@ -88,8 +83,8 @@ private:
 
 class PaintCache {
 public:
-    PaintCache(const QPainter &p, double k)
-        : m_k(k), m_dpi(p.device() ? p.device()->logicalDpiY() : 96.0), m_device(p.device())
+    PaintCache(const QPaintDevice *device, double k)
+        : m_k(k), m_dpi(device ? device->logicalDpiY() : 96.0), m_device(device)
     {}
     double k() const { return m_k; }
     const QPaintDevice *device() const { return m_device; }
@@ -163,8 +158,7 @@ const ShapedText &shapedText(FontEntry &f, const QString &text, const QPaintDevi
 // Below this scale a text is no longer read: it is cut at its end and marked "…".
 constexpr double kMinScale = 0.4;
 
-void paintShrunk(QPainter &p, const Item &it, QString text, double width, const QRectF &r, FontEntry &f,
-                 double toDevice)
+void paintShrunk(Canvas &p, const Item &it, QString text, double width, const QRectF &r, FontEntry &f, double toDevice)
 {
     // A little room for the device font's own advances, which may differ from the
     // reference metrics by a hair.
@@ -190,18 +184,16 @@ void paintShrunk(QPainter &p, const Item &it, QString text, double width, const 
     else if (it.alignment & Qt::AlignBottom)
         y = r.bottom() - height;
     p.save();
-    p.setClipRect(r.adjusted(0, -r.height(), 0, r.height()), Qt::IntersectClip);
-    p.setFont(f.font);
-    p.setPen(it.font.color);
-    p.translate(x, y + ascent);
-    p.scale(scale, scale);
-    p.drawText(QPointF(0, 0), text);
+    p.clip(r.adjusted(0, -r.height(), 0, r.height()));
+    p.translate(QPointF(x, y + ascent));
+    p.scale(scale);
+    p.text(QPointF(0, 0), text, f.font, it.font.color);
     p.restore();
 }
 
 // Text is placed from the reference metrics the layout measured with, so lines
 // and alignment are the same on every device; it is clipped only when it overflows.
-void paintText(QPainter &p, const PlacedItem &pi, const QRectF &r, PaintCache &cache)
+void paintText(Canvas &p, const PlacedItem &pi, const QRectF &r, PaintCache &cache)
 {
     const Item &it = *pi.item;
     if (pi.text.isEmpty() && pi.lines.isEmpty()) return;
@@ -264,13 +256,11 @@ void paintText(QPainter &p, const PlacedItem &pi, const QRectF &r, PaintCache &c
         placed.append({&line, QPointF(x, y + ascent), shaped});
     }
     if (clipped || direct) {
-        p.setFont(f.font);
-        p.setPen(it.font.color);
         if (clipped) {
             p.save();
-            p.setClipRect(r, Qt::IntersectClip);
+            p.clip(r);
         }
-        for (const Placed &l : placed) p.drawText(l.at, *l.text);
+        for (const Placed &l : placed) p.text(l.at, *l.text, f.font, it.font.color);
         if (clipped) p.restore();
         return;
     }
@@ -298,14 +288,61 @@ QPen penOf(const Item &it, double k)
     return pen;
 }
 
-void paintWith(QPainter &p, const Document &doc, int page, PaintCache &cache)
+// The painter's own canvas: what the screen, the printer and images draw on.
+class PainterCanvas final : public Canvas {
+public:
+    explicit PainterCanvas(QPainter &p) : m_p(p)
+    {
+        m_p.save();
+        m_p.setRenderHint(QPainter::Antialiasing, true);
+        m_p.setRenderHint(QPainter::TextAntialiasing, true);
+        m_p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    }
+    ~PainterCanvas() override { m_p.restore(); }
+    const QPaintDevice *device() const override { return m_p.device(); }
+    void save() override { m_p.save(); }
+    void restore() override { m_p.restore(); }
+    void clip(const QRectF &r) override { m_p.setClipRect(r, Qt::IntersectClip); }
+    void translate(QPointF by) override { m_p.translate(by); }
+    void scale(double s) override { m_p.scale(s, s); }
+    void rect(const QRectF &r, const QPen &pen, const QBrush &brush) override
+    {
+        m_p.setPen(pen);
+        m_p.setBrush(brush);
+        m_p.drawRect(r);
+    }
+    void line(QPointF a, QPointF b, const QPen &pen) override
+    {
+        m_p.setPen(pen);
+        m_p.drawLine(a, b);
+    }
+    void image(const QRectF &target, const QImage &img) override { m_p.drawImage(target, img); }
+    void glyphs(const QRawFont &font, const QColor &color, const QList<quint32> &indexes,
+                const QList<QPointF> &positions) override
+    {
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        m_p.setPen(color);
+        m_p.drawGlyphRun(QPointF(), run);
+    }
+    void text(QPointF at, const QString &text, const QFont &font, const QColor &color) override
+    {
+        m_p.setFont(font);
+        m_p.setPen(color);
+        m_p.drawText(at, text);
+    }
+
+private:
+    QPainter &m_p;
+};
+
+void paintWith(Canvas &p, const Document &doc, int page, PaintCache &cache)
 {
     if (page < 0 || page >= doc.pageCount()) return;
     const double k = cache.k();
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const PlacedBand &band : doc.pages[size_t(page)].bands) {
         for (const PlacedItem &pi : band.items) {
             const Item &it = *pi.item;
@@ -314,16 +351,13 @@ void paintWith(QPainter &p, const Document &doc, int page, PaintCache &cache)
                 cache.batches().flushUnder(p, r);
             switch (it.kind) {
             case ItemKind::Rectangle:
-                p.setPen(penOf(it, k));
-                p.setBrush(it.fillColor.alpha() ? QBrush(it.fillColor) : QBrush(Qt::NoBrush));
-                p.drawRect(r);
+                p.rect(r, penOf(it, k), it.fillColor.alpha() ? QBrush(it.fillColor) : QBrush(Qt::NoBrush));
                 break;
             case ItemKind::Line:
-                p.setPen(penOf(it, k));
                 if (it.lineDirection == LineDirection::Horizontal)
-                    p.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
+                    p.line(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()), penOf(it, k));
                 else
-                    p.drawLine(QPointF(r.left(), r.top()), QPointF(r.left(), r.bottom()));
+                    p.line(QPointF(r.left(), r.top()), QPointF(r.left(), r.bottom()), penOf(it, k));
                 break;
             case ItemKind::Image: {
                 if (pi.image < 0 || size_t(pi.image) >= doc.images.size()) break;
@@ -336,7 +370,7 @@ void paintWith(QPainter &p, const Document &doc, int page, PaintCache &cache)
                     target =
                         QRectF(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
                 }
-                p.drawImage(target, img);
+                p.image(target, img);
                 break;
             }
             default: paintText(p, pi, r, cache); break;
@@ -351,8 +385,9 @@ void paintWith(QPainter &p, const Document &doc, int page, PaintCache &cache)
 
 void paintPage(QPainter &p, const Document &doc, int page, double k)
 {
-    PaintCache cache(p, k);
-    paintWith(p, doc, page, cache);
+    PainterCanvas canvas(p);
+    PaintCache cache(p.device(), k);
+    paintWith(canvas, doc, page, cache);
 }
 
 QImage renderPage(const Document &doc, int page, double dpi)
@@ -387,31 +422,64 @@ void paintPages(QPainter &painter, QPagedPaintDevice &device, const Document &do
     const QPageLayout layout = device.pageLayout();
     const double k = device.logicalDpiX() / 25.4;
     const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
-    PaintCache cache(painter, k);
+    PaintCache cache(painter.device(), k);
     for (int pg = first; pg <= last; ++pg) {
         if (pg > first) device.newPage();
         painter.save();
         painter.translate(-paint.left() * k, -paint.top() * k);
-        paintWith(painter, doc, pg, cache);
+        {
+            PainterCanvas canvas(painter);
+            paintWith(canvas, doc, pg, cache);
+        }
         painter.restore();
     }
 }
 
+namespace {
+
+void writeWithQt(const Document &doc, output::Arquivo &arquivo, const PdfOptions &options)
+{
+    QPdfWriter writer(&arquivo.dispositivo());
+    writer.setResolution(pdf::kDpi);
+    writer.setPageLayout(pageLayoutOf(doc.page()));
+    writer.setTitle(options.title);
+    writer.setCreator(options.author.isEmpty() ? doc.report->author : options.author);
+    if (options.pdfA) writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    QPainter painter;
+    const bool comecou = painter.begin(&writer);
+    if (comecou && doc.pageCount() > 0) paintPages(painter, writer, doc, 0, doc.pageCount() - 1);
+    if (!comecou || !painter.end())
+        throw output::Falha(QStringLiteral("Não foi possível montar o arquivo PDF \"%1\".")
+                                .arg(QDir::toNativeSeparators(arquivo.destino())));
+}
+
+void writeOwn(const Document &doc, output::Arquivo &arquivo, const PdfOptions &options)
+{
+    const QSize points = pageLayoutOf(doc.page()).fullRectPoints().size();
+    pdf::Documento pdf(arquivo, points,
+                       {options.title, options.author.isEmpty() ? doc.report->author : options.author, options.pdfA});
+    PaintCache cache(pdf::dispositivo(), pdf::kDpi / 25.4);
+    for (int pg = 0; pg < doc.pageCount(); ++pg) {
+        paintWith(pdf.comecaPagina(), doc, pg, cache);
+        pdf.terminaPagina();
+    }
+    pdf.termina();
+}
+
+}  // namespace
+
 void writePdf(const Document &doc, output::Arquivo &arquivo, const PdfOptions &options)
 {
-    {
-        QPdfWriter writer(&arquivo.dispositivo());
-        writer.setResolution(600);
-        writer.setPageLayout(pageLayoutOf(doc.page()));
-        writer.setTitle(options.title);
-        writer.setCreator(options.author.isEmpty() ? doc.report->author : options.author);
-        if (options.pdfA) writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-        QPainter painter;
-        const bool comecou = painter.begin(&writer);
-        if (comecou && doc.pageCount() > 0) paintPages(painter, writer, doc, 0, doc.pageCount() - 1);
-        if (!comecou || !painter.end())
-            throw output::Falha(QStringLiteral("Não foi possível montar o arquivo PDF \"%1\".")
-                                    .arg(QDir::toNativeSeparators(arquivo.destino())));
+    if (options.qtEngine) {
+        writeWithQt(doc, arquivo, options);
+    } else {
+        try {
+            writeOwn(doc, arquivo, options);
+        } catch (const pdf::SemSuporte &) {
+            // A font or profile our writer cannot embed: the general engine writes it all again.
+            arquivo.reinicia();
+            writeWithQt(doc, arquivo, options);
+        }
     }
     // The PDF writer itself does not report a failed write: the file's own check does.
     arquivo.termina();

@@ -33,6 +33,9 @@ struct PdfOptions {
     QString title = QStringLiteral("Impressão");
     QString author;    // empty: the report's author
     bool pdfA = true;  // PDF/A-1b: fonts embedded, for archiving
+    // Qt's general PDF engine instead of ours: what a document our writer cannot
+    // take (a font without TrueType outlines) is written with.
+    bool qtEngine = false;
 };
 
 // Writes the whole document to a PDF file, replacing it only once it is whole.
