@@ -140,136 +140,83 @@ bool shapeInFont(const QString &text, const QFont &font, const QRawFont &raw, QL
     return exact && glyphs->size() == p.size();
 }
 
-// A text in which every ordered pair of `chars` (each next to itself too) stands
-// side by side exactly once: an Euler circuit of the complete directed graph with
-// loops, n * n + 1 characters long.
-QString todosOsPares(const QString &chars)
-{
-    const int n = int(chars.size());
-    if (n == 0) return {};
-    std::vector<int> proxima(size_t(n), 0);  // each character's next unused successor
-    std::vector<int> pilha{0}, circuito;
-    circuito.reserve(size_t(n) * size_t(n) + 1);
-    while (!pilha.empty()) {
-        const int v = pilha.back();
-        if (proxima[size_t(v)] < n) {
-            pilha.push_back(proxima[size_t(v)]++);
-        } else {
-            circuito.push_back(v);
-            pilha.pop_back();
-        }
-    }
-    QString s;
-    s.reserve(qsizetype(circuito.size()));
-    for (auto it = circuito.rbegin(); it != circuito.rend(); ++it) s += chars[*it];
-    return s;
-}
-
 }  // namespace
 
 CharShaper::CharShaper(const QFont &font, const QPaintDevice *device)
     : m_font(device ? QFont(font, device) : font), m_badPair(size_t(kRange) * kRange, false)
 {
     // Candidates: printable ASCII and the accented letters of Portuguese.
-    QString candidates;
-    for (char16_t c = 0x20; c < 0x7f; ++c) candidates += QChar(c);
-    candidates += QStringLiteral("ÀÁÂÃÇÉÊÍÓÔÕÚÜàáâãçéêíóôõúüºª°");
-    {
-        const QList<QGlyphRun> runs = shapeLine(QStringLiteral("0"), m_font, nullptr);
-        if (runs.size() != 1) return;
-        m_raw = runs.first().rawFont();
-    }
+    for (char16_t c = 0x20; c < 0x7f; ++c) m_candidate[c] = true;
+    for (QChar c : QStringLiteral("ÀÁÂÃÇÉÊÍÓÔÕÚÜàáâãçéêíóôõúüºª°")) m_candidate[c.unicode()] = true;
+    const QList<QGlyphRun> runs = shapeLine(QStringLiteral("0"), m_font, nullptr);
+    if (runs.size() == 1) m_raw = runs.first().rawFont();
+}
+
+// A text's glyphs are its characters' look-ups, each where the one before ends.
+bool CharShaper::matches(const QString &text) const
+{
     QList<quint32> g;
     QList<qint64> x;
     qint64 adv = 0;
-    // Each character alone: its glyph and advance in the main font.
-    QString accepted;
-    for (QChar c : std::as_const(candidates)) {
-        if (!shapeInFont(QString(c), m_font, m_raw, &g, &x, &adv) || g.size() != 1 || g[0] == 0 || x[0] != 0) continue;
-        m_glyph[c.unicode()] = g[0];
-        m_advance[c.unicode()] = adv;
-        accepted += c;
+    if (!shapeInFont(text, m_font, m_raw, &g, &x, &adv) || g.size() != text.size()) return false;
+    qint64 pen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (g[i] != m_glyph[text[i].unicode()] || x[i] != pen) return false;
+        pen += m_advance[text[i].unicode()];
     }
-    const auto matches = [&](const QString &text) {
-        if (!shapeInFont(text, m_font, m_raw, &g, &x, &adv) || g.size() != text.size()) return false;
-        qint64 pen = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (g[i] != m_glyph[text[i].unicode()] || x[i] != pen) return false;
-            pen += m_advance[text[i].unicode()];
-        }
-        return pen == adv;
-    };
-    // Every ordered pair in one walk that holds each pair once, shaped in pieces that
-    // overlap by a character. A glyph placed off its look-ups names its pair, which is
-    // shaped alone; a piece with fewer or other glyphs (a ligature, say) is halved
-    // until its pair is found. A pair that keeps its look-ups alone, or a piece the
-    // shaper will not place, sends its characters to the line check below.
-    QSet<QChar> porLinha;
-    const auto revisaPar = [&](const QString &par) {
-        if (matches(par)) {
-            porLinha.insert(par[0]);
-            porLinha.insert(par[1]);
-        } else {
-            m_badPair[size_t(par[0].unicode()) * kRange + par[1].unicode()] = true;
-        }
-    };
-    const std::function<void(const QString &)> revisa = [&](const QString &pedaco) {
-        if (pedaco.size() == 2) return revisaPar(pedaco);
-        if (!shapeInFont(pedaco, m_font, m_raw, &g, &x, &adv) || x.isEmpty() || x[0] != 0) {
-            for (QChar c : pedaco) porLinha.insert(c);
-            return;
-        }
-        bool outros = g.size() != pedaco.size();
-        for (qsizetype i = 0; !outros && i < pedaco.size(); ++i) outros = g[i] != m_glyph[pedaco[i].unicode()];
-        if (outros) {
-            const qsizetype meio = pedaco.size() / 2;
-            const QString esquerda = pedaco.left(meio + 1), direita = pedaco.mid(meio);
-            revisa(esquerda);
-            revisa(direita);
-            return;
-        }
-        const QList<qint64> posicoes = x;
-        const qint64 avanco = adv;
-        qint64 pen = 0;  // from the glyph's actual place, so that one kerned pair is one finding
-        for (qsizetype i = 0; i < pedaco.size(); ++i) {
-            if (posicoes[i] != pen) revisaPar(pedaco.mid(i - 1, 2));
-            pen = posicoes[i] + m_advance[pedaco[i].unicode()];
-        }
-        if (avanco != pen) porLinha.insert(pedaco.back());
-    };
-    const QString pares = todosOsPares(accepted);
-    constexpr qsizetype kPedaco = 1000;
-    for (qsizetype inicio = 0; inicio + 1 < pares.size(); inicio += kPedaco - 1) revisa(pares.mid(inicio, kPedaco));
-    // The line check: "a c1 a c2 ... a cn a"; when that line differs from the
-    // look-ups the pairs of a are tried one by one.
-    QString rejected;
-    for (QChar a : std::as_const(accepted)) {
-        if (!porLinha.contains(a)) continue;
-        QString line;
-        line.reserve(accepted.size() * 2 + 1);
-        for (QChar c : std::as_const(accepted)) {
-            line += a;
-            line += c;
-        }
-        line += a;
-        if (matches(line)) continue;
-        bool found = false;
-        for (QChar c : std::as_const(accepted))
-            for (const QString &pair : {QString(a) + c, QString(c) + a})
-                if (!matches(pair)) {
-                    m_badPair[size_t(pair[0].unicode()) * kRange + pair[1].unicode()] = true;
-                    found = true;
-                }
-        if (!found)  // something longer than a pair: leave the character to the shaper
-            rejected += a;
-    }
-    // A space splits a text into words that are shaped apart where the characters
-    // on both sides of it keep their look-ups next to it.
+    return pen == adv;
+}
+
+// Characters are settled when a text first brings them, so a report pays only for the
+// characters it prints. A character is looked up alone, then beside itself and every
+// character settled before it, both ways, in one line; each pair is so tried once,
+// whichever of its two characters comes later. A line that differs from the look-ups
+// is halved until its pairs are found and marked; when no pair explains the
+// difference (something longer than a pair) the character is left to the shaper.
+void CharShaper::settle(QChar c) const
+{
+    const char16_t u = c.unicode();
+    if (u >= kRange || m_settled[u]) return;
+    m_settled[u] = true;
+    if (!m_candidate[u] || !m_raw.isValid()) return;
     const QChar space(u' ');
-    if (m_glyph[space.unicode()] != 0 && !rejected.contains(space))
-        for (QChar c : std::as_const(accepted))
-            m_spaceSafe[c.unicode()] = c == space || (matches(QString(space) + c) && matches(QString(c) + space));
-    for (QChar c : std::as_const(rejected)) m_glyph[c.unicode()] = 0;
+    if (c != space) settle(space);  // whether a character keeps its look-up next to a space
+    QList<quint32> g;
+    QList<qint64> x;
+    qint64 adv = 0;
+    if (!shapeInFont(QString(c), m_font, m_raw, &g, &x, &adv) || g.size() != 1 || g[0] == 0 || x[0] != 0) return;
+    m_glyph[u] = g[0];
+    m_advance[u] = adv;
+    m_accepted += c;
+
+    QString line;
+    line.reserve(m_accepted.size() * 2 + 1);
+    for (QChar a : std::as_const(m_accepted)) {
+        line += c;
+        line += a;
+    }
+    line += c;  // the last pair is (c, c); every other a stands between two c's
+    const std::function<bool(const QString &)> findBad = [&](const QString &piece) {
+        if (piece.size() < 2 || matches(piece)) return false;
+        if (piece.size() == 2) {
+            m_badPair[size_t(piece[0].unicode()) * kRange + piece[1].unicode()] = true;
+            return true;
+        }
+        const qsizetype half = piece.size() / 2;
+        const bool left = findBad(piece.left(half + 1));
+        return findBad(piece.mid(half)) || left;
+    };
+    if (!matches(line)) {
+        const qsizetype half = line.size() / 2;
+        const bool left = findBad(line.left(half + 1));
+        if (!findBad(line.mid(half)) && !left) {
+            m_glyph[u] = 0;
+            m_accepted.chop(1);
+            return;
+        }
+    }
+    if (m_glyph[space.unicode()] != 0)
+        m_spaceSafe[u] = c == space || (matches(QString(space) + c) && matches(QString(c) + space));
 }
 
 std::shared_ptr<const CharShaper> CharShaper::of(const QFont &font, const QPaintDevice *device)
@@ -287,6 +234,7 @@ std::shared_ptr<const CharShaper> CharShaper::of(const QFont &font, const QPaint
 
 int CharShaper::coveredCount() const
 {
+    for (char16_t c = 0; c < kRange; ++c) settle(QChar(c));
     int n = 0;
     for (quint32 g : m_glyph) n += g != 0;
     return n;

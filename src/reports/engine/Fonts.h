@@ -41,7 +41,8 @@ const CharShaper &referenceShaper(const FontSpec &spec);
 // advances by each glyph's advance. Words with other characters or pairs (a
 // ligature, say) are shaped once each and kept; spaces between covered characters
 // split a text into words. Reports print mostly amounts, codes and names, which
-// repeat their words. Texts it cannot place this way return false.
+// repeat their words. Texts it cannot place this way return false. Characters are
+// checked when first met, so a shaper fills its tables as it is used: one thread's.
 class CharShaper {
 public:
     // `device` gives the resolution; the font is resolved for it.
@@ -66,19 +67,36 @@ private:
         qint64 advance = 0;
     };
     static constexpr int kRange = 0x180;  // Latin-1 and Latin Extended-A
-    bool covered(QChar c) const { return c.unicode() < kRange && m_glyph[c.unicode()] != 0; }
-    bool spaceSafe(QChar c) const { return c.unicode() < kRange && m_spaceSafe[c.unicode()]; }
+    bool covered(QChar c) const
+    {
+        if (c.unicode() >= kRange) return false;
+        settle(c);
+        return m_glyph[c.unicode()] != 0;
+    }
+    bool spaceSafe(QChar c) const
+    {
+        if (c.unicode() >= kRange) return false;
+        settle(c);
+        return m_spaceSafe[c.unicode()];
+    }
+    // Both characters settled.
     bool badPair(QChar a, QChar b) const { return m_badPair[size_t(a.unicode()) * kRange + b.unicode()]; }
+    void settle(QChar c) const;
+    bool matches(const QString &text) const;
     bool lookUp(QStringView word) const;
     const Word &word(QStringView text) const;
     bool run(QStringView text, QPointF origin, qint64 *x, QList<quint32> *glyphs, QList<QPointF> *positions) const;
 
     QFont m_font;  // resolved for the device
     QRawFont m_raw;
-    std::array<quint32, kRange> m_glyph{};   // 0: not covered
-    std::array<qint64, kRange> m_advance{};  // 1/64 pixel, as the shaper adds them up
-    std::array<bool, kRange> m_spaceSafe{};  // keeps its look-up next to a space (the space too)
-    std::vector<bool> m_badPair;             // [a * kRange + b]: "ab" is not two look-ups
+    std::array<bool, kRange> m_candidate{};
+    // Filled as characters are settled (see settle()).
+    mutable std::array<bool, kRange> m_settled{};
+    mutable std::array<quint32, kRange> m_glyph{};   // 0: not covered
+    mutable std::array<qint64, kRange> m_advance{};  // 1/64 pixel, as the shaper adds them up
+    mutable std::array<bool, kRange> m_spaceSafe{};  // keeps its look-up next to a space (the space too)
+    mutable std::vector<bool> m_badPair;             // [a * kRange + b]: "ab" is not two look-ups
+    mutable QString m_accepted;                      // settled and covered, in the order settled
     mutable QHash<QString, Word> m_words;
 };
 

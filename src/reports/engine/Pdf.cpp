@@ -102,10 +102,13 @@ void cor(QByteArray &o, const QColor &c, const char *op)
     o.append(' ').append(op).append('\n');
 }
 
-QByteArray comprime(const QByteArray &dados)
+// `nivel`: zlib's level. Pages are compressed at a low one: a long report's content
+// is tens of megabytes, and the default level takes three times as long for a file
+// a tenth smaller.
+QByteArray comprime(const QByteArray &dados, int nivel = -1)
 {
     // qCompress puts the length in front of the zlib stream.
-    return qCompress(dados).mid(4);
+    return qCompress(dados, nivel).mid(4);
 }
 
 QString xml(QString s)
@@ -997,7 +1000,7 @@ void Documento::terminaPagina()
     if (!d->emPagina) return;
     d->emPagina = false;
     const int conteudo = d->reserva();
-    d->fluxo(conteudo, QByteArray(" /Filter /FlateDecode"), comprime(d->conteudo));
+    d->fluxo(conteudo, QByteArray(" /Filter /FlateDecode"), comprime(d->conteudo, 3));
     d->conteudo.clear();
     const int pagina = d->reserva();
     QByteArray o("<< /Type /Page /Parent ");
