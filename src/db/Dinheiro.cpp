@@ -18,8 +18,14 @@ Arredondado arredonda(double valor, int casas)
         return r;
     }
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, 14);
-    const std::string_view texto(buf, size_t(res.ptr - buf));  // d.dddddddddddddde[+-]x
+    // The shortest text that reads back as the double is, when it has 15 significant
+    // digits or fewer, the 15-digit text as well: the double lies within half its last
+    // bit of it, far closer than half a step of the 15th digit. It is much cheaper to
+    // make, and amounts read from the database mostly have one.
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific);
+    if (std::find(buf, res.ptr, 'e') - buf > 16)  // "d." and more than 14 digits
+        res = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, 14);
+    const std::string_view texto(buf, size_t(res.ptr - buf));  // d[.ddd]e[+-]x
     const size_t e = texto.find('e');
     std::string digitos;  // the 15 significant digits
     for (size_t i = 0; i < e; ++i)
@@ -48,9 +54,9 @@ Arredondado arredonda(double valor, int casas)
     if (unidades.size() < size_t(casas) + 1) unidades.insert(0, size_t(casas) + 1 - unidades.size(), '0');
     size_t zeros = 0;  // one integer digit at least, no leading zeros
     while (zeros + size_t(casas) + 1 < unidades.size() && unidades[zeros] == '0') ++zeros;
-    const std::string inteiro = unidades.substr(zeros, unidades.size() - size_t(casas) - zeros);
-    r.digitos = QString::fromLatin1(inteiro.data(), qsizetype(inteiro.size()));
-    if (casas > 0) r.digitos += u'.' + QString::fromLatin1(unidades.data() + unidades.size() - casas, casas);
+    std::string texto10 = unidades.substr(zeros, unidades.size() - size_t(casas) - zeros);
+    if (casas > 0) texto10.append(1, '.').append(unidades, unidades.size() - size_t(casas), size_t(casas));
+    r.digitos = QString::fromLatin1(texto10.data(), qsizetype(texto10.size()));
     r.negativo = valor < 0 && unidades.find_first_not_of('0') != std::string::npos;
     return r;
 }

@@ -100,31 +100,56 @@ Section parseSection(const QString &text)
     return s;
 }
 
-// digits: the absolute value rounded to the section's decimals, "1234.50".
-QString applySection(const Section &s, QString digits, const QLocale &locale)
+// The locale's signs, asked of it once per locale rather than once per value.
+struct Signs {
+    QString group, decimal, minus;
+};
+
+const Signs &signsOf(const QLocale &locale)
 {
-    QString ip = digits, fp;
-    const int dot = digits.indexOf(u'.');
+    thread_local QLocale last;
+    thread_local Signs signs{last.groupSeparator(), last.decimalPoint(), last.negativeSign()};
+    if (!(locale == last)) {
+        last = locale;
+        signs = {locale.groupSeparator(), locale.decimalPoint(), locale.negativeSign()};
+    }
+    return signs;
+}
+
+// digits: the absolute value rounded to the section's decimals, "1234.50".
+QString applySection(const Section &s, const QString &digits, const Signs &signs)
+{
+    const qsizetype dot = digits.indexOf(u'.');
+    QStringView ip(digits), fp;
     if (dot >= 0) {
-        ip = digits.left(dot);
-        fp = digits.mid(dot + 1);
+        ip = ip.first(dot);
+        fp = QStringView(digits).sliced(dot + 1);
     }
     while (fp.size() > s.minDec && fp.endsWith(u'0')) fp.chop(1);
-    if (ip == QLatin1String("0") && s.minInt == 0) ip.clear();
-    while (ip.size() < s.minInt) ip.prepend(u'0');
-    if (s.thousands && ip.size() > 3) {
-        const QString sep = locale.groupSeparator();
-        QString grouped;
-        const int n = int(ip.size());
-        for (int k = 0; k < n; ++k) {
-            if (k > 0 && (n - k) % 3 == 0) grouped += sep;
-            grouped += ip[k];
-        }
-        ip = grouped;
+    if (ip == u"0" && s.minInt == 0) ip = QStringView();
+    QString padded;
+    if (ip.size() < s.minInt) {
+        padded = QString(s.minInt - ip.size(), u'0') + ip.toString();
+        ip = padded;
     }
-    QString out = s.prefix + ip;
-    if (!fp.isEmpty()) out += locale.decimalPoint() + fp;
-    return out + s.suffix;
+    QString out;
+    out.reserve(s.prefix.size() + ip.size() * 2 + fp.size() + 2 + s.suffix.size());
+    out += s.prefix;
+    const qsizetype n = ip.size();
+    if (s.thousands && n > 3) {
+        for (qsizetype k = 0; k < n; ++k) {
+            if (k > 0 && (n - k) % 3 == 0) out += signs.group;
+            out += ip[k];
+        }
+    } else {
+        out += ip;
+    }
+    if (!fp.isEmpty()) {
+        out += signs.decimal;
+        out += fp;
+    }
+    out += s.suffix;
+    return out;
 }
 
 bool allZero(const QString &digits)
@@ -161,14 +186,15 @@ QString format(const QString &format, bool negative, DigitsOf digitsOf, const QL
 {
     const Parsed &p = parsed(format);
     const Section &s = p.sections[0];
+    const Signs &signs = signsOf(locale);
     const QString digits = digitsOf(s.maxDec);
     if (allZero(digits)) {
-        if (p.present[2]) return applySection(p.sections[2], digitsOf(p.sections[2].maxDec), locale);
-        return applySection(s, digits, locale);
+        if (p.present[2]) return applySection(p.sections[2], digitsOf(p.sections[2].maxDec), signs);
+        return applySection(s, digits, signs);
     }
-    if (!negative) return applySection(s, digits, locale);
-    if (p.present[1]) return applySection(p.sections[1], digitsOf(p.sections[1].maxDec), locale);
-    return locale.negativeSign() + applySection(s, digits, locale);
+    if (!negative) return applySection(s, digits, signs);
+    if (p.present[1]) return applySection(p.sections[1], digitsOf(p.sections[1].maxDec), signs);
+    return signs.minus + applySection(s, digits, signs);
 }
 
 }  // namespace
