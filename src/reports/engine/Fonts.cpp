@@ -54,6 +54,18 @@ struct ReferenceFont {
 
 ReferenceFont &referenceFont(const FontSpec &spec)
 {
+    // Layouts ask for a handful of fonts, item after item: the last few are found
+    // without making the key.
+    struct Recent {
+        FontSpec spec;
+        std::shared_ptr<ReferenceFont> font;
+    };
+    thread_local std::array<Recent, 8> recent;
+    thread_local size_t next = 0;
+    for (const Recent &r : recent)
+        if (r.font && r.spec.size == spec.size && r.spec.bold == spec.bold && r.spec.italic == spec.italic &&
+            r.spec.underline == spec.underline && r.spec.family == spec.family)
+            return *r.font;
     thread_local QHash<QString, std::shared_ptr<ReferenceFont>> cache;
     const QString key = spec.family + u'|' + QString::number(spec.size) + u'|' + QChar(spec.bold ? u'b' : u'-') +
                         QChar(spec.italic ? u'i' : u'-') + QChar(spec.underline ? u'u' : u'-');
@@ -63,6 +75,8 @@ ReferenceFont &referenceFont(const FontSpec &spec)
         it = cache.insert(
             key, std::make_shared<ReferenceFont>(ReferenceFont{QFontMetricsF(font, &referenceDevice()), font, {}}));
     }
+    recent[next] = {spec, *it};
+    next = (next + 1) % recent.size();
     return **it;
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace rep::pdf {
@@ -38,7 +39,36 @@ namespace {
 
 // ---- numbers and strings as PDF writes them
 
-void num(QByteArray &o, double v)
+// A page's content grows by a few bytes at a time, millions of times in a long
+// report: a plain string appends them in line.
+class Bytes {
+public:
+    Bytes &append(char c)
+    {
+        m_s.push_back(c);
+        return *this;
+    }
+    Bytes &append(const char *s)
+    {
+        m_s.append(s);
+        return *this;
+    }
+    Bytes &append(const char *s, qsizetype n)
+    {
+        m_s.append(s, size_t(n));
+        return *this;
+    }
+    Bytes &append(const QByteArray &b) { return append(b.constData(), b.size()); }
+    const char *data() const { return m_s.data(); }
+    qsizetype size() const { return qsizetype(m_s.size()); }
+    void clear() { m_s.clear(); }  // keeps its room for the next page
+
+private:
+    std::string m_s;
+};
+
+template <typename B>
+void num(B &o, double v)
 {
     if (!std::isfinite(v)) v = 0;
     char buf[64];
@@ -53,14 +83,16 @@ void num(QByteArray &o, double v)
     o.append(buf, e - buf);
 }
 
-void inteiro(QByteArray &o, qint64 v)
+template <typename B>
+void inteiro(B &o, qint64 v)
 {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     o.append(buf, r.ptr - buf);
 }
 
-void hex4(QByteArray &o, quint32 v)
+template <typename B>
+void hex4(B &o, quint32 v)
 {
     static const char d[] = "0123456789ABCDEF";
     const char s[4] = {d[(v >> 12) & 15], d[(v >> 8) & 15], d[(v >> 4) & 15], d[v & 15]};
@@ -78,7 +110,8 @@ QByteArray textoPdf(const QString &s)
 
 // A glyph's two bytes in a literal string; what a reader would take for the string's
 // end, an escape or a line end is escaped.
-void codigo(QByteArray &o, quint16 g)
+template <typename B>
+void codigo(B &o, quint16 g)
 {
     for (const char c : {char(g >> 8), char(g & 0xff)}) {
         switch (c) {
@@ -92,7 +125,8 @@ void codigo(QByteArray &o, quint16 g)
     }
 }
 
-void cor(QByteArray &o, const QColor &c, const char *op)
+template <typename B>
+void cor(B &o, const QColor &c, const char *op)
 {
     num(o, c.redF());
     o.append(' ');
@@ -105,11 +139,13 @@ void cor(QByteArray &o, const QColor &c, const char *op)
 // `nivel`: zlib's level. Pages are compressed at a low one: a long report's content
 // is tens of megabytes, and the default level takes three times as long for a file
 // a tenth smaller.
-QByteArray comprime(const QByteArray &dados, int nivel = -1)
+QByteArray comprime(const char *dados, qsizetype tamanho, int nivel = -1)
 {
     // qCompress puts the length in front of the zlib stream.
-    return qCompress(dados, nivel).mid(4);
+    return qCompress(reinterpret_cast<const uchar *>(dados), tamanho, nivel).mid(4);
 }
+
+QByteArray comprime(const QByteArray &dados) { return comprime(dados.constData(), dados.size()); }
 
 QString xml(QString s)
 {
@@ -431,7 +467,7 @@ struct Documento::Impl {
     std::vector<std::pair<QRawFont, Face *>> porFonte;
     QHash<qint64, Imagem> imagens;
     QByteArray icc;
-    QByteArray conteudo;
+    Bytes conteudo;
     bool emPagina = false;
     std::unique_ptr<Canvas> tela;
 
@@ -659,7 +695,7 @@ public:
     }
     void translate(QPointF by) override
     {
-        QByteArray &o = out();
+        Bytes &o = out();
         o.append("1 0 0 1 ");
         num(o, by.x());
         o.append(' ');
@@ -668,7 +704,7 @@ public:
     }
     void scale(double s) override
     {
-        QByteArray &o = out();
+        Bytes &o = out();
         num(o, s);
         o.append(" 0 0 ");
         num(o, s);
@@ -688,7 +724,7 @@ public:
     {
         if (pen.style() == Qt::NoPen) return;
         caneta(pen);
-        QByteArray &o = out();
+        Bytes &o = out();
         num(o, a.x());
         o.append(' ');
         num(o, a.y());
@@ -702,7 +738,7 @@ public:
     {
         if (img.isNull()) return;
         const Imagem &im = m_d.imagem(img);
-        QByteArray &o = out();
+        Bytes &o = out();
         o.append("q ");
         num(o, r.width());
         o.append(" 0 0 ");
@@ -722,7 +758,7 @@ public:
         const double tamanho = font.pixelSize();
         if (tamanho <= 0) return;
         preenche(color);
-        QByteArray &o = out();
+        Bytes &o = out();
         o.append("BT /").append(f.nome).append(' ');
         num(o, tamanho);
         o.append(" Tf\n");
@@ -792,7 +828,7 @@ public:
         }
     }
 
-    QByteArray &out() { return m_d.conteudo; }
+    Bytes &out() { return m_d.conteudo; }
     // After a restore the state is what it was before; colours are set again.
     void esquece()
     {
@@ -805,7 +841,7 @@ private:
     void line_(QPointF a, QPointF b, const QPen &pen) { line(a, b, pen); }
     void retangulo(const QRectF &r)
     {
-        QByteArray &o = out();
+        Bytes &o = out();
         num(o, r.x());
         o.append(' ');
         num(o, r.y());
@@ -823,7 +859,7 @@ private:
     }
     void caneta(const QPen &pen)
     {
-        QByteArray &o = out();
+        Bytes &o = out();
         if (!m_traco || *m_traco != pen.color().rgb()) {
             m_traco = pen.color().rgb();
             cor(o, pen.color(), "RG");
@@ -984,7 +1020,7 @@ Canvas &Documento::comecaPagina()
     d->conteudo.clear();
     d->emPagina = true;
     static_cast<TelaPdf &>(*d->tela).esquece();
-    QByteArray &o = d->conteudo;
+    Bytes &o = d->conteudo;
     const double s = 72.0 / kDpi;
     num(o, s);
     o.append(" 0 0 ");
@@ -1000,7 +1036,7 @@ void Documento::terminaPagina()
     if (!d->emPagina) return;
     d->emPagina = false;
     const int conteudo = d->reserva();
-    d->fluxo(conteudo, QByteArray(" /Filter /FlateDecode"), comprime(d->conteudo, 3));
+    d->fluxo(conteudo, QByteArray(" /Filter /FlateDecode"), comprime(d->conteudo.data(), d->conteudo.size(), 3));
     d->conteudo.clear();
     const int pagina = d->reserva();
     QByteArray o("<< /Type /Page /Parent ");
