@@ -4,6 +4,7 @@
 #include "Limits.h"
 #include "ReportLayout.h"
 #include "Paint.h"
+#include "Pdf.h"
 #include "Saida.h"
 #include "Report.h"
 #include "ReportFixtures.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QRawFont>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -26,8 +28,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 
 using db::Value;
 using mem::FieldDef;
@@ -987,6 +991,73 @@ TEST(ReportRendering, PdfPagesLookAsQtsEngineDrawsThem)
     EXPECT_TRUE(bytes.contains("pdfaid:part=\"1\""));
     EXPECT_TRUE(bytes.contains("/OutputIntents"));
     EXPECT_TRUE(bytes.contains("/GTS_PDFA1"));
+}
+
+// A font file is outside input: tables damaged in ways the font library still
+// loads never crash or hang the writer. It writes a whole file or says it cannot
+// take the font (and the caller turns to Qt's engine).
+TEST(ReportRendering, PdfWriterTakesDamagedFontTablesSafely)
+{
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const QByteArray font = file.readAll();
+    const auto u16 = [&](qsizetype at) { return (quint8(font[at]) << 8) | quint8(font[at + 1]); };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) << 16 | quint32(u16(at + 2)); };
+    struct Table {
+        QByteArray tag;
+        qsizetype at, size;
+    };
+    std::vector<Table> tables;
+    for (int k = 0; k < u16(4); ++k) {
+        const qsizetype e = 12 + 16 * k;
+        const QByteArray tag = font.mid(e, 4);
+        if (QByteArrayList{"glyf", "loca", "hmtx", "hhea", "maxp", "head", "cmap", "name", "OS/2", "post"}.contains(
+                tag))
+            tables.push_back({tag, qsizetype(u32(e + 8)), qsizetype(u32(e + 12))});
+    }
+    ASSERT_EQ(tables.size(), 10u);
+
+    QTemporaryDir dir;
+    std::mt19937 rng(20261215);
+    int written = 0, refused = 0, loaded = 0;
+    for (int round = 0; round < 240; ++round) {
+        QByteArray damaged = font;
+        const Table &t = tables[size_t(round) % tables.size()];
+        for (int n = 1 + int(rng() % 8); n > 0; --n) {
+            const qsizetype at = t.at + qsizetype(rng() % quint32(t.size));
+            damaged[at] = rng() % 3 ? char(rng()) : char(0xFF);
+        }
+        const QRawFont raw(damaged, 50);
+        if (!raw.isValid()) continue;
+        ++loaded;
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("Relação Orçamentária 0123 ﬁ"));
+        QList<QPointF> positions;
+        double x = 10;
+        for (const QPointF &a : raw.advancesForGlyphIndexes(glyphs)) {
+            positions << QPointF(x, 100);
+            x += std::isfinite(a.x()) ? std::clamp(a.x(), 0.0, 200.0) : 0;
+        }
+        const QString path = dir.filePath(QStringLiteral("f%1.pdf").arg(round));
+        output::Lote lote;
+        output::Arquivo &out = lote.adiciona(path);
+        try {
+            rep::pdf::Documento pdf(out, QSize(595, 842), {QStringLiteral("t"), QString(), true});
+            pdf.comecaPagina().glyphs(raw, Qt::black, glyphs, positions);
+            pdf.termina();
+            out.termina();
+            lote.confirma();
+            ++written;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            EXPECT_TRUE(bytes.startsWith("%PDF-1.4") && bytes.endsWith("%%EOF\n")) << t.tag.constData();
+        } catch (const rep::pdf::SemSuporte &) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(loaded, 100);
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(written + refused, loaded);
 }
 
 TEST(ReportRendering, PdfHasOnePagePerLaidOutPage)

@@ -400,10 +400,12 @@ struct Face {
                 const quint32 segmentos = u16(cmap, f4 + 6) / 2;
                 const qsizetype fins = f4 + 14, inicios = fins + 2 * segmentos + 2, deltas = inicios + 2 * segmentos,
                                 desvios = deltas + 2 * segmentos;
-                for (quint32 s = 0; s < segmentos; ++s) {
+                // Segments may overlap in a damaged map: the whole range is read once at most.
+                quint32 passos = 0;
+                for (quint32 s = 0; s < segmentos && passos < 0x10000; ++s) {
                     const quint32 fim = u16(cmap, fins + 2 * s), inicio = u16(cmap, inicios + 2 * s);
                     const quint32 delta = u16(cmap, deltas + 2 * s), desvio = u16(cmap, desvios + 2 * s);
-                    for (quint32 c = inicio; c <= fim && c < 0xFFFF; ++c) {
+                    for (quint32 c = inicio; c <= fim && c < 0xFFFF && passos < 0x10000; ++c, ++passos) {
                         quint32 g;
                         if (desvio == 0) {
                             g = (c + delta) & 0xFFFF;
