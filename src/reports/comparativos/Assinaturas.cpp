@@ -5,11 +5,12 @@
 #include "TextHelpers.h"
 #include "XmlStore.h"
 
+#include <QScopeGuard>
+
 namespace comparativos {
 
 namespace {
 
-using pcasp::consulta;
 using P = QList<QPair<QString, db::Value>>;
 
 QString le(const pcasp::Tabela &t, const QString &coluna)
@@ -20,19 +21,27 @@ bool preenchido(const QString &s) { return !s.trimmed().isEmpty(); }
 
 QDate dataDe(const QString &texto) { return QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy")); }
 
-int empresaDoCliente(db::Connection &c)
-{
-    return int(consulta(c, QStringLiteral("SELECT EMPRESA FROM CADCLI")).valor(0, 0).toInt64());
-}
-
 }  // namespace
+
+pcasp::Tabela Assinaturas::consulta(const QString &sql, const QList<QPair<QString, db::Value>> &params)
+{
+    if (!m_lidas) return pcasp::consulta(m_conn, sql, params);
+    QString chave = sql;
+    for (const auto &[nome, v] : params) {
+        chave += QChar(0x1F) + nome + u'=' + QString::number(int(v.kind())) + u':';
+        chave += v.kind() == db::Value::Kind::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+    }
+    auto it = m_lidas->constFind(chave);
+    if (it == m_lidas->constEnd()) it = m_lidas->insert(chave, pcasp::consulta(m_conn, sql, params));
+    return *it;
+}
 
 QString Assinaturas::Retorna_Entidade(const QString &campo, int entidade)
 {
-    const pcasp::Tabela e = consulta(m_conn, QStringLiteral("SELECT * FROM TABEMPRESA WHERE EMPRESA = :EMPRESA"),
+    const pcasp::Tabela e = consulta(QStringLiteral("SELECT * FROM TABEMPRESA WHERE EMPRESA = :EMPRESA"),
                                      {{QStringLiteral("EMPRESA"), entidade}});
     const bool propria = le(e, QStringLiteral("MNOME")) == u"T";
-    const pcasp::Tabela c = propria ? e : consulta(m_conn, QStringLiteral("SELECT * FROM CADCLI"));
+    const pcasp::Tabela c = propria ? e : consulta(QStringLiteral("SELECT * FROM CADCLI"));
     const QString u = campo.toUpper();
     if (u == u"NOME") return le(c, propria ? QStringLiteral("NOME") : QStringLiteral("CLNT1"));
     if (u == u"ENDERECO") return le(c, propria ? QStringLiteral("ENDERECO") : QStringLiteral("ENDERE"));
@@ -43,7 +52,7 @@ QString Assinaturas::Retorna_Entidade(const QString &campo, int entidade)
 QString Assinaturas::Retorna_Cargo(const QString &cargo, const QString &campo, int entidade, const QString &data,
                                    const QString &codlo)
 {
-    if (entidade == 0) entidade = empresaDoCliente(m_conn);
+    if (entidade == 0) entidade = int(consulta(QStringLiteral("SELECT EMPRESA FROM CADCLI")).valor(0, 0).toInt64());
     const QString u = campo.toUpper();
     const QDate d = dataDe(data);
     static const QStringList periodos{QStringLiteral("AUTORIDADE"), QStringLiteral("CONTADOR"),
@@ -61,8 +70,7 @@ QString Assinaturas::Retorna_Cargo(const QString &cargo, const QString &campo, i
             P p = base;
             p.append({QStringLiteral("CODLO"), codlo});
             const QString r =
-                le(consulta(m_conn,
-                            QStringLiteral(
+                le(consulta(QStringLiteral(
                                 "SELECT * FROM ORDENPER WHERE PERINICI <= :D AND PERFINAL >= :D "
                                 "AND CODLO = CAST(:CODLO AS VARCHAR(300)) AND EMPRESA = :EMPRESA AND TIPO = :TIPO"),
                             p),
@@ -70,8 +78,7 @@ QString Assinaturas::Retorna_Cargo(const QString &cargo, const QString &campo, i
             if (preenchido(r)) return r;
         }
         const QString r =
-            le(consulta(m_conn,
-                        QStringLiteral("SELECT * FROM ORDENPER WHERE PERINICI <= :D AND PERFINAL >= :D "
+            le(consulta(QStringLiteral("SELECT * FROM ORDENPER WHERE PERINICI <= :D AND PERFINAL >= :D "
                                        "AND ((CODLO = '') OR (CODLO IS NULL)) AND EMPRESA = :EMPRESA AND TIPO = :TIPO"),
                         base),
                col);
@@ -79,7 +86,7 @@ QString Assinaturas::Retorna_Cargo(const QString &cargo, const QString &campo, i
     }
 
     const P e{{QStringLiteral("EMPRESA"), entidade}};
-    const pcasp::Tabela ent = consulta(m_conn, QStringLiteral("SELECT * FROM TABEMPRESA WHERE EMPRESA = :EMPRESA"), e);
+    const pcasp::Tabela ent = consulta(QStringLiteral("SELECT * FROM TABEMPRESA WHERE EMPRESA = :EMPRESA"), e);
     auto propria = [&](const QString &coluna) { return preenchido(le(ent, coluna)); };
     QString sql;
     auto daEntidade = [&](const QString &n, const QString &c, const QString &cpf) {
@@ -132,19 +139,19 @@ QString Assinaturas::Retorna_Cargo(const QString &cargo, const QString &campo, i
     } else {
         return {};
     }
-    return le(consulta(m_conn, sql, comEmpresa ? e : P{}), u);
+    return le(consulta(sql, comEmpresa ? e : P{}), u);
 }
 
 QString Assinaturas::Retorna_Autorizador(const QString &campo, const QString &data, const QString &codlo, int entidade,
                                          double valor, const QString &tipoOperacao)
 {
-    if (entidade == 0) entidade = empresaDoCliente(m_conn);
+    if (entidade == 0) entidade = int(consulta(QStringLiteral("SELECT EMPRESA FROM CADCLI")).valor(0, 0).toInt64());
     const QString u = campo.toUpper();
     const QString est =
-        shell::MaiusculasAscii(le(consulta(m_conn, QStringLiteral("SELECT EST FROM CADCLI ")), QStringLiteral("EST")));
+        shell::MaiusculasAscii(le(consulta(QStringLiteral("SELECT EST FROM CADCLI ")), QStringLiteral("EST")));
     QString r;
     if (valor > 0) {
-        r = le(consulta(m_conn, QStringLiteral("SELECT * FROM TABAUTORIZVALOR WHERE VALORINI <= :V AND VALORFIM >= :V"),
+        r = le(consulta(QStringLiteral("SELECT * FROM TABAUTORIZVALOR WHERE VALORINI <= :V AND VALORFIM >= :V"),
                         {{QStringLiteral("V"), valor}}),
                u);
         if (preenchido(r)) return r;
@@ -165,7 +172,6 @@ QString Assinaturas::Retorna_Autorizador(const QString &campo, const QString &da
             p.append({QStringLiteral("CODLO"), codlo});
             r = le(
                 consulta(
-                    m_conn,
                     QStringLiteral(
                         "SELECT * FROM ORDENPER WHERE PERINICI <= :D AND PERFINAL >= :D AND CODLO = CAST(:CODLO AS VARCHAR(300)) "
                         "AND EMPRESA = :EMPRESA AND (TIPO = 'D' OR TIPO IS NULL OR TIPO = '') ") +
@@ -174,8 +180,7 @@ QString Assinaturas::Retorna_Autorizador(const QString &campo, const QString &da
                 col);
             if (preenchido(r)) return r;
         }
-        r = le(consulta(m_conn,
-                        QStringLiteral("SELECT * FROM ORDENPER WHERE PERINICI <= :D AND PERFINAL >= :D "
+        r = le(consulta(QStringLiteral("SELECT * FROM ORDENPER WHERE PERINICI <= :D AND PERFINAL >= :D "
                                        "AND ((CODLO = '') OR (CODLO IS NULL)) AND EMPRESA = :EMPRESA "
                                        "AND (TIPO = 'D' OR TIPO IS NULL OR TIPO = '')") +
                             tipo,
@@ -186,13 +191,11 @@ QString Assinaturas::Retorna_Autorizador(const QString &campo, const QString &da
     if (preenchido(codlo)) {
         const P p{{QStringLiteral("CODLO"), codlo}};
         pcasp::Tabela a = consulta(
-            m_conn,
             QStringLiteral(
                 "SELECT * FROM TABAUTORIZADOR WHERE CODLO = CAST(:CODLO AS VARCHAR(300)) AND DTFIM >= CAST('TODAY' AS TIMESTAMP)"),
             p);
         if (a.vazia() || le(a, QStringLiteral("NOME")).isEmpty())
-            a = consulta(m_conn,
-                         QStringLiteral("SELECT * FROM TABAUTORIZADOR WHERE CODLO = CAST(:CODLO AS VARCHAR(300))"), p);
+            a = consulta(QStringLiteral("SELECT * FROM TABAUTORIZADOR WHERE CODLO = CAST(:CODLO AS VARCHAR(300))"), p);
         r = le(a, u);
         if (preenchido(r)) return r;
     }
@@ -200,13 +203,13 @@ QString Assinaturas::Retorna_Autorizador(const QString &campo, const QString &da
         const QString col = u == u"NOME"    ? QStringLiteral("NOME_ORDENA")
                             : u == u"CARGO" ? QStringLiteral("CARGO_ORDENA")
                                             : QStringLiteral("CPF_ORDENA");
-        r = le(consulta(m_conn, QStringLiteral("SELECT * FROM TABEMPRESA WHERE EMPRESA = :EMPRESA"),
+        r = le(consulta(QStringLiteral("SELECT * FROM TABEMPRESA WHERE EMPRESA = :EMPRESA"),
                         {{QStringLiteral("EMPRESA"), entidade}}),
                col);
     }
     if (!preenchido(r)) {
         if (u == u"CPF") return {};
-        const pcasp::Tabela c = consulta(m_conn, QStringLiteral("SELECT * FROM CADCLI"));
+        const pcasp::Tabela c = consulta(QStringLiteral("SELECT * FROM CADCLI"));
         r = le(c, u == u"NOME" ? QStringLiteral("AUTORIZN") : QStringLiteral("AUTORIZC"));
     }
     return r;
@@ -216,6 +219,9 @@ void Assinaturas::Cargos_Entidades(const QString &empresa, const QString &data, 
                                    mem::Table &cds)
 {
     const int e = shell::paraInteiro(empresa);
+    QHash<QString, pcasp::Tabela> lidas;
+    m_lidas = &lidas;
+    const auto esquece = qScopeGuard([this] { m_lidas = nullptr; });
     cds.close();
     cds.open();
     cds.clear();

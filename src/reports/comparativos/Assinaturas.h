@@ -6,9 +6,11 @@
 // code, entity and client record; the per-entity signature table kept in the XML
 // store. Every value reaches the statements as a bound parameter.
 
+#include "DataAccess.h"
 #include "Table.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 namespace db {
@@ -50,7 +52,13 @@ public:
     static void defineCdsAssinatura(mem::Table &cds);
 
 private:
+    // While the officials' table is filled, each field asks again for the same rows
+    // (the entity, the client record, the office's term): a statement with the same
+    // values runs once. Elsewhere every call reads afresh.
+    pcasp::Tabela consulta(const QString &sql, const QList<QPair<QString, db::Value>> &params = {});
+
     db::Connection &m_conn;
+    QHash<QString, pcasp::Tabela> *m_lidas = nullptr;
 };
 
 }  // namespace comparativos
