@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 
 using db::Value;
@@ -675,6 +676,23 @@ rep::Report pictureReport(const QString &logoFile)
     return r;
 }
 
+// The rows the picture pages are laid out from: four groups, a long name that wraps,
+// a picture stored in a row.
+std::unique_ptr<Fixture> pictureRows(const QString &name)
+{
+    std::vector<std::tuple<QString, QString, double>> rows;
+    for (int k = 0; k < 40; ++k)
+        rows.emplace_back(QString::number(k / 9 + 1), QStringLiteral("1.2.%1").arg(k), k * 1234.567 - 9000);
+    auto f = std::make_unique<Fixture>(rows, true);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    testImage().save(&buf, "PNG");
+    f->table.setValue(0, QStringLiteral("NOME"), name);
+    f->table.setValue(1, QStringLiteral("FOTO"), png);
+    return f;
+}
+
 double difference(const QImage &a, const QImage &b, double *differing)
 {
     double total = 0;
@@ -851,21 +869,11 @@ TEST(ReportRendering, PagesMatchTheirReferenceImages)
     QTemporaryDir dir;
     const QString logo = dir.filePath(QStringLiteral("logo.png"));
     ASSERT_TRUE(testImage().save(logo));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    testImage().save(&buf, "PNG");
-
-    std::vector<std::tuple<QString, QString, double>> rows;
-    for (int k = 0; k < 40; ++k)
-        rows.emplace_back(QString::number(k / 9 + 1), QStringLiteral("1.2.%1").arg(k), k * 1234.567 - 9000);
-    Fixture f(rows, true);
-    f.table.setValue(0, QStringLiteral("NOME"),
-                     QStringLiteral("Ensino fundamental: manutenção, desenvolvimento e valorização dos profissionais "
-                                    "da educação básica pública"));
-    f.table.setValue(1, QStringLiteral("FOTO"), png);
+    const auto f =
+        pictureRows(QStringLiteral("Ensino fundamental: manutenção, desenvolvimento e valorização dos profissionais "
+                                   "da educação básica pública"));
     rep::allowImageFile(logo);  // as if chosen in the designer: it is outside the program's folder
-    const rep::Document doc = lay(pictureReport(logo), f.table);
+    const rep::Document doc = lay(pictureReport(logo), f->table);
     ASSERT_GE(doc.pageCount(), 2);
 
     const QString refDir = testsupport::sourceDir() + QStringLiteral("/tests/reports/reference/");
@@ -914,19 +922,9 @@ TEST(ReportRendering, PdfPagesLookAsQtsEngineDrawsThem)
     QImage translucent(30, 30, QImage::Format_ARGB32);  // the page shows through
     translucent.fill(QColor(0, 120, 0, 100));
     ASSERT_TRUE(translucent.save(logo));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    testImage().save(&buf, "PNG");
-
-    std::vector<std::tuple<QString, QString, double>> rows;
-    for (int k = 0; k < 40; ++k)
-        rows.emplace_back(QString::number(k / 9 + 1), QStringLiteral("1.2.%1").arg(k), k * 1234.567 - 9000);
-    Fixture f(rows, true);
-    f.table.setValue(0, QStringLiteral("NOME"),
-                     QStringLiteral("Ensino fundamental: manutenção, desenvolvimento e valorização dos profissionais "
-                                    "da educação básica pública (fiscal) — «ﬁm»"));
-    f.table.setValue(1, QStringLiteral("FOTO"), png);
+    const auto f =
+        pictureRows(QStringLiteral("Ensino fundamental: manutenção, desenvolvimento e valorização dos profissionais "
+                                   "da educação básica pública (fiscal) — «ﬁm»"));
     rep::allowImageFile(logo);
     rep::Report r = pictureReport(logo);
     // The painter's own text path: underlined, a control character, a number squeezed
@@ -937,7 +935,7 @@ TEST(ReportRendering, PdfPagesLookAsQtsEngineDrawsThem)
     rep::Item &corte = r.pageHeader.add(ItemKind::Memo, QStringLiteral("corte"), 92, 8, 8, 3);
     corte.text = QStringLiteral("Texto longo demais\npara a caixa");
     corte.font.italic = true;
-    const rep::Document doc = lay(r, f.table);
+    const rep::Document doc = lay(r, f->table);
     ASSERT_GE(doc.pageCount(), 2);
     const QString path = dir.filePath(QStringLiteral("f.pdf")), qtPath = dir.filePath(QStringLiteral("qt.pdf"));
     rep::writePdf(doc, path);

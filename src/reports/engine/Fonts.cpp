@@ -80,20 +80,6 @@ ReferenceFont &referenceFont(const FontSpec &spec)
     return **it;
 }
 
-// One line of text as the shaper lays it out: its glyph runs.
-QList<QGlyphRun> shapeLine(const QString &text, const QFont &font, const QPaintDevice *device)
-{
-    QTextLayout layout(text, font, device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) line.setLineWidth(1e6);
-    layout.endLayout();
-    return layout.glyphRuns();
-}
-
 qint64 toFixed(double px, bool *exact)
 {
     const double units = px * 64;
@@ -113,6 +99,33 @@ const CharShaper &referenceShaper(const FontSpec &spec)
     return *f.shaper;
 }
 
+ShapedLine shapeLine(const QString &text, const QFont &font, const QPaintDevice *device)
+{
+    ShapedLine shaped;
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return shaped;
+    }
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    const QPointF start(line.x(), line.y() + line.ascent());
+    shaped.runs = layout.glyphRuns();
+    for (QGlyphRun &run : shaped.runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF &pt : positions) pt -= start;
+        run.setPositions(positions);
+    }
+    shaped.advance = line.horizontalAdvance();
+    shaped.naturalWidth = line.naturalTextWidth();
+    return shaped;
+}
+
 double referenceAdvance(const FontSpec &spec, QStringView text)
 {
     double w = 0;
@@ -128,29 +141,17 @@ namespace {
 bool shapeInFont(const QString &text, const QFont &font, const QRawFont &raw, QList<quint32> *glyphs, QList<qint64> *x,
                  qint64 *advance)
 {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return false;
-    }
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.size() != 1 || !(runs.first().rawFont() == raw)) return false;
-    *glyphs = runs.first().glyphIndexes();
-    const QList<QPointF> p = runs.first().positions();
+    const ShapedLine line = shapeLine(text, font, nullptr);
+    if (line.runs.size() != 1 || !(line.runs.first().rawFont() == raw)) return false;
+    *glyphs = line.runs.first().glyphIndexes();
+    const QList<QPointF> p = line.runs.first().positions();
     bool exact = true;
     x->clear();
     for (const QPointF &pt : p) {
         if (pt.y() != p.first().y()) return false;
-        x->append(toFixed(pt.x() - line.x(), &exact));
+        x->append(toFixed(pt.x(), &exact));
     }
-    *advance = toFixed(line.horizontalAdvance(), &exact);
+    *advance = toFixed(line.advance, &exact);
     return exact && glyphs->size() == p.size();
 }
 
@@ -162,8 +163,8 @@ CharShaper::CharShaper(const QFont &font, const QPaintDevice *device)
     // Candidates: printable ASCII and the accented letters of Portuguese.
     for (char16_t c = 0x20; c < 0x7f; ++c) m_candidate[c] = true;
     for (QChar c : QStringLiteral("ÀÁÂÃÇÉÊÍÓÔÕÚÜàáâãçéêíóôõúüºª°")) m_candidate[c.unicode()] = true;
-    const QList<QGlyphRun> runs = shapeLine(QStringLiteral("0"), m_font, nullptr);
-    if (runs.size() == 1) m_raw = runs.first().rawFont();
+    const ShapedLine zero = shapeLine(QStringLiteral("0"), m_font, nullptr);
+    if (zero.runs.size() == 1) m_raw = zero.runs.first().rawFont();
 }
 
 // A text's glyphs are its characters' look-ups, each where the one before ends.

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
 #include <QStringView>
@@ -30,6 +31,16 @@ const QFontMetricsF &referenceMetrics(const FontSpec &spec);
 // Width of `text` in reference pixels: the same figure as
 // referenceMetrics(spec).horizontalAdvance(text), without shaping the common texts.
 double referenceAdvance(const FontSpec &spec, QStringView text);
+
+// One line of text, never wrapped, as Qt's shaper lays it out for `device` (none: the
+// font's own resolution): its glyph runs with positions from the start of the
+// baseline, and the line's advance and natural width. No runs for an empty text.
+struct ShapedLine {
+    QList<QGlyphRun> runs;
+    double advance = 0;
+    double naturalWidth = 0;
+};
+ShapedLine shapeLine(const QString &text, const QFont &font, const QPaintDevice *device);
 
 class CharShaper;
 // The per-character shaper of the spec's font on the reference device.

@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QGlyphRun>
-#include <QTextLayout>
 #include <QHash>
 #include <QVarLengthArray>
 #include <QFileInfo>
@@ -133,25 +132,7 @@ const ShapedText &shapedText(FontEntry &f, const QString &text, const QPaintDevi
         f.shaped.clear();
     ShapedText s;
     s.referenceWidth = f.reference->horizontalAdvance(text);
-    QTextLayout layout(text, f.font, device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(1e6);
-        layout.endLayout();
-        const QPointF start(line.x(), line.y() + line.ascent());
-        s.runs = layout.glyphRuns();
-        for (QGlyphRun &run : s.runs) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF &pt : positions) pt -= start;
-            run.setPositions(positions);
-        }
-    } else {
-        layout.endLayout();
-    }
+    s.runs = shapeLine(text, f.font, device).runs;
     return *f.shaped.insert(text, std::move(s));
 }
 

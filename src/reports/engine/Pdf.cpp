@@ -1,5 +1,6 @@
 #include "Pdf.h"
 
+#include "Fonts.h"
 #include "Saida.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <charconv>
@@ -801,32 +801,19 @@ public:
     }
     void text(QPointF at, const QString &s, const QFont &font, const QColor &color) override
     {
-        QTextLayout layout(s, font, device());
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            layout.endLayout();
-            return;
-        }
-        line.setLineWidth(1e6);
-        layout.endLayout();
-        const QPointF inicio(line.x(), line.y() + line.ascent());
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        for (const QGlyphRun &run : runs) {
+        const ShapedLine shaped = shapeLine(s, font, device());
+        for (const QGlyphRun &run : shaped.runs) {
             QList<QPointF> pos = run.positions();
-            for (QPointF &p : pos) p += at - inicio;
+            for (QPointF &p : pos) p += at;
             glyphs(run.rawFont(), color, run.glyphIndexes(), pos);
         }
-        if (font.underline() && !runs.isEmpty()) {
-            const QRawFont raw = runs.first().rawFont();
+        if (font.underline() && !shaped.runs.isEmpty()) {
+            const QRawFont raw = shaped.runs.first().rawFont();
             QPen pen(color);
             pen.setWidthF(std::max(raw.lineThickness(), 1.0));
             pen.setCapStyle(Qt::FlatCap);
             const double y = at.y() + std::max(raw.underlinePosition(), 1.0);
-            line_(QPointF(at.x(), y), QPointF(at.x() + line.naturalTextWidth(), y), pen);
+            line(QPointF(at.x(), y), QPointF(at.x() + shaped.naturalWidth, y), pen);
         }
     }
 
@@ -840,7 +827,6 @@ public:
     }
 
 private:
-    void line_(QPointF a, QPointF b, const QPen &pen) { line(a, b, pen); }
     void retangulo(const QRectF &r)
     {
         Bytes &o = out();
