@@ -13,6 +13,15 @@
 
 namespace rep {
 
+QImage imageDevice(double dpi)
+{
+    QImage img(1, 1, QImage::Format_ARGB32);
+    const int dpm = int(dpi / 0.0254 + 0.5);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    return img;
+}
+
 QFont makeFont(const FontSpec &spec, double pointSize)
 {
     QFont f;
@@ -36,13 +45,7 @@ namespace {
 
 const QImage &referenceDevice()
 {
-    thread_local QImage device = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        const int dpm = int(kReferenceDpi / 0.0254 + 0.5);
-        img.setDotsPerMeterX(dpm);
-        img.setDotsPerMeterY(dpm);
-        return img;
-    }();
+    thread_local QImage device = imageDevice(kReferenceDpi);
     return device;
 }
 

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
 #include <QHash>
 #include <QRawFont>
 #include <QStringView>
@@ -21,6 +22,11 @@
 namespace rep {
 
 constexpr double kReferenceDpi = 1200;
+
+// A tiny image whose resolution is `dpi`: what fonts are resolved for when text is
+// measured or placed for a device that is not a painter's (the layout's reference,
+// the PDF writer's pages).
+QImage imageDevice(double dpi);
 
 // The font at `pointSize` points (not the spec's size: painters scale it).
 QFont makeFont(const FontSpec &spec, double pointSize);

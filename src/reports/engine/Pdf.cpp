@@ -25,13 +25,7 @@ namespace rep::pdf {
 
 const QPaintDevice *dispositivo()
 {
-    thread_local QImage device = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        const int dpm = int(kDpi / 0.0254 + 0.5);
-        img.setDotsPerMeterX(dpm);
-        img.setDotsPerMeterY(dpm);
-        return img;
-    }();
+    thread_local QImage device = imageDevice(kDpi);
     return &device;
 }
 
