@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,18 @@ void num(B &o, double v)
     o.append(buf, e - buf);
 }
 
+// Numbers separated by spaces, as operands go before their operator.
+template <typename B>
+void nums(B &o, std::initializer_list<double> vs)
+{
+    bool primeiro = true;
+    for (double v : vs) {
+        if (!primeiro) o.append(' ');
+        primeiro = false;
+        num(o, v);
+    }
+}
+
 template <typename B>
 void inteiro(B &o, qint64 v)
 {
@@ -122,17 +135,13 @@ void codigo(B &o, quint16 g)
 template <typename B>
 void cor(B &o, const QColor &c, const char *op)
 {
-    num(o, c.redF());
-    o.append(' ');
-    num(o, c.greenF());
-    o.append(' ');
-    num(o, c.blueF());
+    nums(o, {c.redF(), c.greenF(), c.blueF()});
     o.append(' ').append(op).append('\n');
 }
 
 // `nivel`: zlib's level. Pages are compressed at a low one: a long report's content
-// is tens of megabytes, and the default level takes three times as long for a file
-// a tenth smaller.
+// is tens of megabytes, and the default level takes more than twice as long for a
+// file a tenth smaller.
 QByteArray comprime(const char *dados, qsizetype tamanho, int nivel = -1)
 {
     // qCompress puts the length in front of the zlib stream.
@@ -515,20 +524,20 @@ struct Documento::Impl {
         escreve("\nendstream\nendobj\n", 18);
     }
 
+    // Sizes of one font file share its subset.
+    static QString arquivoDa(const QRawFont &f)
+    {
+        return f.familyName() + u'|' + f.styleName() + u'|' + QString::number(f.weight()) + u'|' +
+               QString::number(int(f.style()));
+    }
     Face &face(const QRawFont &f)
     {
         for (auto &[fonte, face] : porFonte)
             if (fonte == f) return *face;
-        // Sizes of one font file share its subset.
-        const QString chave = f.familyName() + u'|' + f.styleName() + u'|' + QString::number(f.weight()) + u'|' +
-                              QString::number(int(f.style()));
+        const QString chave = arquivoDa(f);
         Face *achada = nullptr;
-        for (Face &face : faces) {
-            if (face.raw.familyName() + u'|' + face.raw.styleName() + u'|' + QString::number(face.raw.weight()) + u'|' +
-                    QString::number(int(face.raw.style())) ==
-                chave)
-                achada = &face;
-        }
+        for (Face &face : faces)
+            if (arquivoDa(face.raw) == chave) achada = &face;
         if (!achada) {
             faces.emplace_back(f);
             achada = &faces.back();
@@ -693,18 +702,14 @@ public:
     {
         Bytes &o = out();
         o.append("1 0 0 1 ");
-        num(o, by.x());
-        o.append(' ');
-        num(o, by.y());
+        nums(o, {by.x(), by.y()});
         o.append(" cm\n");
     }
     void scale(double s) override
     {
         Bytes &o = out();
-        num(o, s);
-        o.append(" 0 0 ");
-        num(o, s);
-        o.append(" 0 0 cm\n");
+        nums(o, {s, 0, 0, s, 0, 0});
+        o.append(" cm\n");
     }
     void rect(const QRectF &r, const QPen &pen, const QBrush &brush) override
     {
@@ -721,13 +726,9 @@ public:
         if (pen.style() == Qt::NoPen) return;
         caneta(pen);
         Bytes &o = out();
-        num(o, a.x());
-        o.append(' ');
-        num(o, a.y());
+        nums(o, {a.x(), a.y()});
         o.append(" m ");
-        num(o, b.x());
-        o.append(' ');
-        num(o, b.y());
+        nums(o, {b.x(), b.y()});
         o.append(" l S\n");
     }
     void image(const QRectF &r, const QImage &img) override
@@ -736,13 +737,7 @@ public:
         const Imagem &im = m_d.imagem(img);
         Bytes &o = out();
         o.append("q ");
-        num(o, r.width());
-        o.append(" 0 0 ");
-        num(o, -r.height());
-        o.append(' ');
-        num(o, r.x());
-        o.append(' ');
-        num(o, r.y() + r.height());
+        nums(o, {r.width(), 0, 0, -r.height(), r.x(), r.y() + r.height()});
         o.append(" cm /").append(im.nome).append(" Do Q\n");
     }
     void glyphs(const QRawFont &font, const QColor &color, const QList<quint32> &indexes,
@@ -780,9 +775,7 @@ public:
             } else {
                 if (aberto) o.append(")] TJ\n");
                 o.append("1 0 0 -1 ");
-                num(o, p.x());
-                o.append(' ');
-                num(o, p.y());
+                nums(o, {p.x(), p.y()});
                 o.append(" Tm [(");
                 aberto = true;
                 caneta = p.x();
@@ -824,13 +817,7 @@ private:
     void retangulo(const QRectF &r)
     {
         Bytes &o = out();
-        num(o, r.x());
-        o.append(' ');
-        num(o, r.y());
-        o.append(' ');
-        num(o, r.width());
-        o.append(' ');
-        num(o, r.height());
+        nums(o, {r.x(), r.y(), r.width(), r.height()});
         o.append(" re\n");
     }
     void preenche(const QColor &c)
@@ -1004,11 +991,7 @@ Canvas &Documento::comecaPagina()
     static_cast<TelaPdf &>(*d->tela).esquece();
     Bytes &o = d->conteudo;
     const double s = 72.0 / kDpi;
-    num(o, s);
-    o.append(" 0 0 ");
-    num(o, -s);
-    o.append(" 0 ");
-    inteiro(o, d->pagina.height());
+    nums(o, {s, 0, 0, -s, 0, double(d->pagina.height())});
     o.append(" cm\n");
     return *d->tela;
 }
